@@ -1,0 +1,136 @@
+#include "launchpad/AppWindow.h"
+
+#include "app/AppLog.h"
+#include "processor/AppProcessor.h"
+
+namespace
+{
+const char* const windowTitle = "Glimmerbar: Launchpad & Launchpad S";
+const juce::Colour windowBackground (0xff0a0a0f);
+} // namespace
+
+juce::PropertiesFile::Options AppWindow::makeSettingsOptions (const juce::String& suffix)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Lumigrid";
+    options.filenameSuffix = suffix;
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+AppWindow::AppWindow()
+    : juce::DocumentWindow (windowTitle, windowBackground, juce::DocumentWindow::allButtons, true)
+{
+    auto* mainSettings = new juce::PropertiesFile (makeSettingsOptions (".settings"));
+
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
+        mainSettings, true, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+        false);
+
+    if (auto* processor = getProcessor())
+    {
+        processor->deviceManager = &pluginHolder->deviceManager;
+        processor->onOpenAudioSettings = [this] { openAudioSettings(); };
+    }
+
+    // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
+    pluginHolder->getMuteInputValue().setValue (false);
+
+    pluginHolder->deviceManager.addChangeListener (this);
+
+    mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (".mcu"));
+
+    if (auto* processor = getProcessor())
+        processor->appSettings = mcuSettings.get();
+
+    auto content = std::make_unique<ContentComponent>();
+
+    if (auto* processor = pluginHolder->processor.get())
+    {
+        content->editor.reset (processor->createEditor());
+
+        if (content->editor != nullptr)
+        {
+            content->addAndMakeVisible (*content->editor);
+            content->setSize (content->editor->getWidth(), content->editor->getHeight());
+        }
+    }
+
+    if (content->editor == nullptr)
+        content->setSize (440, 240);
+
+    // Switch to the native title bar before sizing the window around the content: switching
+    // afterwards keeps the outer size of JUCE's own title bar and stretches the content.
+    setUsingNativeTitleBar (true);
+    setContentOwned (content.release(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    startTimer (8);
+}
+
+AppWindow::~AppWindow()
+{
+    shutdown();
+    pluginHolder->deviceManager.removeChangeListener (this);
+    clearContentComponent();
+}
+
+glim::AppProcessor* AppWindow::getProcessor() const
+{
+    return pluginHolder != nullptr ? dynamic_cast<glim::AppProcessor*> (pluginHolder->processor.get()) : nullptr;
+}
+
+juce::String AppWindow::getLaunchpadOutputIdentifier() const
+{
+    return pluginHolder->deviceManager.getDefaultMidiOutputIdentifier();
+}
+
+void AppWindow::shutdown()
+{
+    if (isShutDown)
+        return;
+
+    isShutDown = true;
+    stopTimer();
+
+    if (auto* output = pluginHolder->deviceManager.getDefaultMidiOutput())
+    {
+        try
+        {
+            output->sendMessageNow (juce::MidiMessage (0xB0, 0x00, 0x00));
+        }
+        catch (...)
+        {
+        }
+    }
+
+    pluginHolder->deviceManager.closeAudioDevice();
+}
+
+void AppWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void AppWindow::changeListenerCallback (juce::ChangeBroadcaster*) {}
+
+void AppWindow::timerCallback() {}
+
+void AppWindow::openAudioSettings() {}
+
+AppWindow::ContentComponent::~ContentComponent() { editor.reset(); }
+
+void AppWindow::ContentComponent::resized()
+{
+    if (editor != nullptr)
+        editor->setBounds (0, 0, getWidth(), getHeight());
+}

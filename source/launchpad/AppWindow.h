@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+// The holder is header-only and expects the modules above to be included first.
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+namespace glim
+{
+class AppProcessor;
+}
+
+/**
+    The main window. Owns the standalone holder (and through it the processor and the device
+    manager), the MCU settings file and the window's content with the processor's editor.
+*/
+class AppWindow : public juce::DocumentWindow,
+                  public juce::ChangeListener,
+                  public juce::Timer
+{
+public:
+    AppWindow();
+    ~AppWindow() override;
+
+    /** Stops the engine and darkens the Launchpad; runs once, later calls return at once. */
+    void shutdown();
+
+    void closeButtonPressed() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    /** Identifier of the device manager's default MIDI output (empty when none). */
+    juce::String getLaunchpadOutputIdentifier() const;
+
+    glim::AppProcessor* getProcessor() const;
+    juce::StandalonePluginHolder* getPluginHolder() const noexcept { return pluginHolder.get(); }
+    juce::PropertiesFile* getMcuSettings() const noexcept { return mcuSettings.get(); }
+
+    /** Options of the two settings files; only the suffix differs. */
+    static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& suffix);
+
+    /** The window's content: hosts the processor's editor over its whole area. */
+    class ContentComponent : public juce::Component
+    {
+    public:
+        ContentComponent() = default;
+        ~ContentComponent() override;
+
+        void resized() override;
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+private:
+    void openAudioSettings();
+
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<juce::PropertiesFile> mcuSettings;
+    bool isShutDown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppWindow)
+};

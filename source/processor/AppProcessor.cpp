@@ -1,0 +1,279 @@
+#include "processor/AppProcessor.h"
+
+#include "editor/AppEditor.h"
+
+namespace glim
+{
+
+namespace
+{
+constexpr float ceilingDb = 12.0f;
+
+// The span of the meter narrows as "Bounce" rises: 44 dB at 80, 35.4 dB at 100.
+float floorForBounce (float bounce) { return ceilingDb - (44.0f - (bounce - 80.0f) * 0.43f); }
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParameterLayout()
+{
+    using namespace juce;
+    AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { ParamIds::mode, 1 }, "Mode",
+                                                        StringArray { "Audio Meter", "DAW Meter" }, 0));
+    layout.add (std::make_unique<AudioParameterChoice> (
+        ParameterID { ParamIds::meterStyle, 1 }, "Meter Style",
+        StringArray { "Left", "Center", "Right", "Wide", "Butterfly" }, MeterStyle::center));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID { ParamIds::monoSum, 1 }, "Mono Sum", false));
+    layout.add (std::make_unique<AudioParameterChoice> (
+        ParameterID { ParamIds::orientation, 1 }, "Orientation",
+        StringArray { "Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left" }, 0));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { ParamIds::boostDb, 1 }, "Boost (dB)",
+                                                       NormalisableRange<float> (0.0f, 48.0f, 0.5f, 1.0f, false),
+                                                       0.0f));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { ParamIds::sensitivity, 1 }, "Bounce",
+                                                       NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f, false),
+                                                       100.0f));
+    return layout;
+}
+
+AppProcessor::AppProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    grid.frameRate = 60.0f;
+    meter.setRange (-23.0f, ceilingDb);
+    trail.stepMs = 100.0f;
+    trail.spanMs = 400.0f;
+
+    // Room for a layout select and 64 pad changes, so the block list never grows while running.
+    blockMessages.ensureSize (2048);
+    outgoing.reserve (1024);
+}
+
+AppProcessor::~AppProcessor() = default;
+
+const juce::String AppProcessor::getName() const { return "Glimmerbar: Launchpad & Launchpad S"; }
+
+void AppProcessor::prepareToPlay (double sampleRate, int)
+{
+    meter.setSampleRate (sampleRate);
+    syncParameters();
+}
+
+void AppProcessor::releaseResources() {}
+
+void AppProcessor::syncParameters()
+{
+    const auto style = (int) parameters.getRawParameterValue (ParamIds::meterStyle)->load();
+
+    if (style != lastStyle)
+    {
+        meter.setReleaseMs (300.0f);
+
+        if (style == MeterStyle::butterfly || lastStyle == MeterStyle::butterfly)
+            trail.reset();
+
+        lastStyle = style;
+    }
+
+    const auto orientation = (int) parameters.getRawParameterValue (ParamIds::orientation)->load();
+
+    if (orientation != lastOrientation)
+    {
+        meter.setOrientation (orientation);
+        lastOrientation = orientation;
+    }
+
+    boostDb = parameters.getRawParameterValue (ParamIds::boostDb)->load();
+
+    const auto bounce = parameters.getRawParameterValue (ParamIds::sensitivity)->load();
+
+    // A NaN on either side counts as a change.
+    if (! juce::exactlyEqual (bounce, lastBounce))
+    {
+        meter.setRange (floorForBounce (bounce), ceilingDb);
+        lastBounce = bounce;
+    }
+}
+
+void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (suspended.load())
+    {
+        buffer.clear();
+        midiMessages.clear();
+        return;
+    }
+
+    syncParameters();
+
+    const auto measured = std::min (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+
+    if (boostDb > 0.0f && ! buffer.hasBeenCleared())
+    {
+        const auto gain = std::pow (10.0f, boostDb / 20.0f);
+
+        for (int c = 0; c < measured; ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, numSamples);
+    }
+
+    const auto mono = parameters.getRawParameterValue (ParamIds::monoSum)->load() > 0.5f;
+
+    if (measured == 2 && mono && ! buffer.hasBeenCleared())
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+    }
+
+    if (numSamples > 0)
+        for (int c = 0; c < measured; ++c)
+            meter.processChannel (c, buffer.getReadPointer (c), numSamples);
+
+    buffer.clear();
+
+    if (lastStyle == MeterStyle::butterfly)
+        trail.advance (meter, getSampleRate(), numSamples);
+
+    blockMessages.clear();
+
+    if (layoutSelectPending)
+    {
+        grid.appendLayoutSelect (blockMessages);
+        layoutSelectPending = false;
+    }
+
+    if (resetRequested.exchange (false))
+    {
+        grid.appendReset (blockMessages);
+        appendToOutgoing (blockMessages);
+        midiMessages.clear();
+        return;
+    }
+
+    if (resendAll.exchange (false))
+        grid.invalidate();
+
+    if (! grid.shouldRenderFrame (getSampleRate(), numSamples))
+    {
+        if (! blockMessages.isEmpty())
+            appendToOutgoing (blockMessages);
+
+        midiMessages.clear();
+        return;
+    }
+
+    renderFrame (measured, mono);
+    grid.diff (blockMessages);
+
+    if (! blockMessages.isEmpty())
+        appendToOutgoing (blockMessages);
+
+    midiMessages.clear();
+}
+
+void AppProcessor::renderFrame (int measured, bool mono)
+{
+    grid.clear();
+
+    switch (lastStyle)
+    {
+        case MeterStyle::butterfly:
+            trail.render (trailFrame, meter, lastOrientation, measured < 2 || mono);
+            for (int row = 0; row < 8; ++row)
+                grid.writeRow (row, trailFrame.data() + row * 8);
+            break;
+
+        case MeterStyle::wide:
+            for (int k = 0; k < 4; ++k)
+            {
+                grid.writeColumn (meter, 0, k);
+                if (measured == 2)
+                    grid.writeColumn (meter, 1, k + 4);
+            }
+            break;
+
+        case MeterStyle::left:
+        case MeterStyle::center:
+        case MeterStyle::right:
+            for (int c = 0; c < measured; ++c)
+                grid.writeColumn (meter, c, lastStyle * 3 + c);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void AppProcessor::appendToOutgoing (const juce::MidiBuffer& messages)
+{
+    const std::lock_guard<std::mutex> lock (outgoingLock);
+
+    for (const auto event : messages)
+        outgoing.push_back (LedMessage::fromEvent (event));
+}
+
+void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
+{
+    const std::lock_guard<std::mutex> lock (outgoingLock);
+
+    if (&into != &outgoing)
+        std::swap (into, outgoing);
+
+    outgoing.clear();
+}
+
+double AppProcessor::getTailLengthSeconds() const { return 0.0; }
+bool AppProcessor::acceptsMidi() const { return false; }
+bool AppProcessor::producesMidi() const { return true; }
+juce::AudioProcessorEditor* AppProcessor::createEditor() { return new AppEditor (*this); }
+bool AppProcessor::hasEditor() const { return true; }
+int AppProcessor::getNumPrograms() { return 1; }
+int AppProcessor::getCurrentProgram() { return 0; }
+void AppProcessor::setCurrentProgram (int) {}
+const juce::String AppProcessor::getProgramName (int) { return {}; }
+void AppProcessor::changeProgramName (int, const juce::String&) {}
+
+void AppProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void AppProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    const bool inputOk = in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo()
+                         || in == juce::AudioChannelSet::disabled();
+
+    return inputOk && (out == in || out == juce::AudioChannelSet::disabled());
+}
+
+} // namespace glim
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new glim::AppProcessor();
+}

@@ -1,0 +1,114 @@
+#include "processor/MeterRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glim
+{
+
+void placeColumn (LedFrame& frame, const MeterColumn& leds, int position, int orientation) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        if (const auto pad = orientedPadIndex (orientation, i, position); pad >= 0)
+            frame[(size_t) pad] = leds[(size_t) i];
+}
+
+MeterRenderer::MeterRenderer()
+{
+    setSampleRate (44100.0);
+    setReleaseMs (300.0f);
+}
+
+float MeterRenderer::releaseCoefficient (double rate, float ms) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (float) (rate * (double) ms * 0.001));
+}
+
+void MeterRenderer::setSampleRate (double rate)
+{
+    sampleRate.store (rate);
+
+    if (rate > 0.0)
+        releaseCoeff.store (releaseCoefficient (rate, 80.0f));
+}
+
+void MeterRenderer::setReleaseMs (float ms)
+{
+    const auto rate = sampleRate.load();
+
+    if (rate > 0.0 && ms > 0.0f)
+        releaseCoeff.store (releaseCoefficient (rate, ms));
+}
+
+void MeterRenderer::setRange (float floor, float ceiling)
+{
+    floorDb.store (floor);
+    ceilDb.store (ceiling);
+}
+
+void MeterRenderer::setOrientation (int index) { orientation.store (index); }
+
+void MeterRenderer::processChannel (int channel, const float* samples, int numSamples) noexcept
+{
+    if (channel < 0 || channel > 1 || numSamples <= 0 || samples == nullptr)
+        return;
+
+    float peak = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto magnitude = std::abs (samples[i]);
+        // Written so that a NaN sample never replaces the running maximum.
+        peak = magnitude > peak ? magnitude : peak;
+    }
+
+    auto& state = channels[(size_t) channel];
+    auto envelope = state.envelope;
+
+    if (peak > envelope)
+    {
+        envelope = peak;
+    }
+    else
+    {
+        const auto coeff = releaseCoeff.load();
+
+        for (int i = 0; i < numSamples; ++i)
+            envelope += (peak - envelope) * coeff;
+    }
+
+    envelope = std::max (envelope, 0.0f);
+    state.envelope = envelope;
+    state.level.store (envelope);
+}
+
+int MeterRenderer::ledsOffFromTop (float x) noexcept
+{
+    if (! (x > 0.0f))
+        return 8;
+
+    return std::clamp (8 - (int) std::ceil (8.0f * x), 0, 7);
+}
+
+MeterColumn MeterRenderer::renderColumn (int channel) const noexcept
+{
+    MeterColumn column;
+    column.fill (offColour);
+
+    if (channel < 0 || channel > 1)
+        return column;
+
+    const auto level = channels[(size_t) channel].level.load();
+    const auto levelDb = level > 0.0f ? 20.0f * std::log10 (level) : -100.0f;
+    const auto floor = floorDb.load();
+    const auto ceiling = ceilDb.load();
+    const auto x = std::clamp ((levelDb - floor) / (ceiling - floor), 0.0f, 1.0f);
+    const auto off = ledsOffFromTop (x);
+
+    for (int i = off; i < 8; ++i)
+        column[(size_t) i] = colours[(size_t) i];
+
+    return column;
+}
+
+} // namespace glim
