@@ -4,6 +4,7 @@
 #include "launchpad/LedMessage.h"
 #include "processor/ButterflyTrail.h"
 #include "processor/MeterRenderer.h"
+#include "launchpad/MidiDevices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -79,6 +80,7 @@ public:
     float boostDb = -1.0f;
     float lastBounce = -1.0f;
     juce::AudioDeviceManager* deviceManager = nullptr;
+    MidiDevices* midiDevices = nullptr; // the MIDI device layer the editor's choosers use
     juce::PropertiesFile* appSettings = nullptr;
     std::function<void()> onOpenAudioSettings;
     std::atomic<bool> suspended { false };
