@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# End-to-end run of the real application under the test's X display: start, log, window size,
+# single instance, Ctrl-C, settings; then the same with unusable settings and log folders.
+set -u
+app="$1"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
+
+new_home() {
+  HOME=$(mktemp -d /tmp/glimmerbar-e2e-XXXXXX)
+  export HOME
+  log="$HOME/.config/Lumigrid/Lumigrid.log"
+  settings="$HOME/.Lumigrid/Lumigrid.settings"
+}
+
+# Starts the app and waits for its window; sets pid and window.
+start_app() {
+  "$app" >"$HOME/stdout.txt" 2>&1 &
+  pid=$!
+  window=""
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --pid "$pid" --name "^Glimmerbar: Launchpad & Launchpad S$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window appeared"
+}
+
+stop_app() {
+  kill -INT "$pid" 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "app still running 10 s after SIGINT"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after SIGINT"
+}
+
+# Checks that the given lines appear in the log in this order.
+expect_log_in_order() {
+  local from=1 line n
+  for pattern in "$@"; do
+    n=$(tail -n +"$from" "$log" | grep -n -F -- "$pattern" | head -n 1 | cut -d: -f1)
+    if [ -z "$n" ]; then
+      fail "log lacks, in order: $pattern"
+      return
+    fi
+    from=$((from + n))
+  done
+}
+
+# --- A normal run --------------------------------------------------------------
+new_home
+start_app
+size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')
+[ "$size" = "640x445" ] || fail "window content is '$size', expected 640x445"
+
+# A second launch while the first runs exits at once and writes nothing.
+lines_before=$(wc -l <"$log")
+timeout 20 "$app" >/dev/null 2>&1
+second=$?
+[ "$second" -ne 124 ] || fail "second instance did not exit"
+[ "$(wc -l <"$log")" -eq "$lines_before" ] || fail "second instance wrote to the log"
+
+stop_app
+expect_log_in_order "**********************************************************" "=== Lumigrid started ===" \
+  "Log started: " "  Version: 1.0.2" "  OS:      " "  CPU:     " "  Memory:  " \
+  "  Window created, MIDI device: " "  === Shutdown ==="
+grep -q -E '^[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}  Version: 1\.0\.2' "$log" || fail "version line lacks its stamp"
+grep -q -E ' cores' "$log" || fail "CPU line lacks core count"
+grep -q -E 'Window created, MIDI device: .?$' "$log" || fail "fresh start should name no MIDI device"
+[ "$(grep -c '=== Shutdown ===' "$log")" -eq 1 ] || fail "shutdown line count"
+grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settings lack shouldMuteInput false"
+
+# A second run appends a new banner to the same log.
+start_app
+stop_app
+[ "$(grep -c '=== Lumigrid started ===' "$log")" -eq 2 ] || fail "second run did not append its banner"
+
+# --- Garbage settings files start empty ------------------------------------------
+new_home
+mkdir -p "$HOME/.Lumigrid"
+printf '\x00\x01garbage<<<' >"$HOME/.Lumigrid/Lumigrid.settings"
+printf 'not xml at all' >"$HOME/.Lumigrid/Lumigrid.mcu"
+start_app
+stop_app
+expect_log_in_order "  Window created, MIDI device: " "  === Shutdown ==="
+grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "garbage settings were not replaced"
+
+# --- A log folder that cannot be created loses the lines and nothing else ---------
+new_home
+mkdir -p "$HOME/.config"
+touch "$HOME/.config/Lumigrid" # a file where the folder should be
+start_app
+stop_app
+[ -f "$HOME/.config/Lumigrid" ] || fail "the blocking file was replaced"
+grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settings not written without a log"
+
+[ "$failures" -eq 0 ] && echo "app end-to-end: all checks passed"
+exit $((failures > 0))

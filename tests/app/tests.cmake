@@ -1,0 +1,4 @@
+# The real application binary, started under the test display.
+add_test(NAME app_end_to_end
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/app_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
+set_tests_properties(app_end_to_end PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
