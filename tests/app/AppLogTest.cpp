@@ -20,3 +20,65 @@ TEST (AppLogStamp, FormatsHoursMinutesSecondsMillisecondsWithTwoBlanks)
         EXPECT_EQ (makeLogStamp (time), juce::String (c.expected));
     }
 }
+
+namespace
+{
+/** Installs a file logger on a fresh file for the test's lifetime. */
+struct ScopedTestLog
+{
+    ScopedTestLog()
+        : file (juce::File::createTempFile (".log"))
+        , logger (file, "=== Lumigrid started ===")
+    {
+        juce::Logger::setCurrentLogger (&logger);
+    }
+
+    ~ScopedTestLog()
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        file.deleteFile();
+    }
+
+    juce::File file;
+    juce::FileLogger logger;
+};
+} // namespace
+
+TEST (AppLog, WritesStampedLinesAfterTheBanner)
+{
+    ScopedTestLog log;
+    appLog ("hello");
+
+    auto lines = juce::StringArray::fromLines (log.file.loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_TRUE (lines.contains (juce::String::repeatedString ("*", 58)));
+    EXPECT_TRUE (lines.contains ("=== Lumigrid started ==="));
+
+    const auto last = lines[lines.size() - 1];
+    EXPECT_TRUE (last.endsWith ("  hello")) << last;
+    EXPECT_TRUE ((last.substring (0, 2) + last.substring (3, 5) + last.substring (6, 8) + last.substring (9, 12))
+                     .containsOnly ("0123456789"));
+    EXPECT_EQ (last.length(), 14 + 5);
+}
+
+TEST (AppLog, CrashReportHasNoStampAndABareLineFeed)
+{
+    ScopedTestLog log;
+    crashHandler (nullptr);
+
+    const auto text = log.file.loadFileAsString();
+    const auto start = text.indexOf ("*** FATAL CRASH ***");
+    ASSERT_GE (start, 0);
+    EXPECT_EQ (text.substring (start + 19, start + 20), "\n");
+    EXPECT_NE (text.substring (start - 2, start), "  ");
+    EXPECT_GT (text.length(), start + 21); // the back-trace follows
+}
+
+TEST (AppLog, LogFileLivesInTheLumigridFolder)
+{
+    const auto file = getAppLogFile();
+    EXPECT_EQ (file.getFileName(), "Lumigrid.log");
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "Lumigrid");
+    EXPECT_EQ (file.getParentDirectory().getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}

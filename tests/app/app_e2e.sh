@@ -104,5 +104,30 @@ stop_app
 [ -f "$HOME/.config/Lumigrid" ] || fail "the blocking file was replaced"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settings not written without a log"
 
+# --- The log is cut to its newest 128 KiB at start; a smaller one stays whole ------------
+for kib in 200 100; do
+  new_home
+  mkdir -p "$(dirname "$log")"
+  {
+    echo "FIRST LINE OF THE OLD LOG"
+    for i in $(seq 1 $((kib * 1024 / 64))); do printf '%063d\n' "$i"; done
+  } >"$log"
+  old_size=$(stat -c %s "$log")
+  start_app
+  stop_app
+  head_line=$(grep -m 1 -v '^$' "$log")
+  if [ "$kib" -eq 200 ]; then
+    [ "$head_line" != "FIRST LINE OF THE OLD LOG" ] || fail "200 KiB log was not cut"
+    # JUCE keeps the line break at the cut, then whole lines.
+    [[ "$head_line" =~ ^[0-9]{63}$ ]] || fail "cut log does not start at a line start: $head_line"
+    kept=$(grep -c -E '^[0-9]{63}$' "$log")
+    [ $((kept * 64)) -le 131072 ] || fail "cut log keeps $((kept * 64)) bytes of old lines"
+  else
+    [ "$head_line" = "FIRST LINE OF THE OLD LOG" ] || fail "100 KiB log was cut"
+    [ "$(stat -c %s "$log")" -gt "$old_size" ] || fail "100 KiB log did not grow"
+  fi
+  expect_log_in_order "=== Lumigrid started ===" "  === Shutdown ==="
+done
+
 [ "$failures" -eq 0 ] && echo "app end-to-end: all checks passed"
 exit $((failures > 0))
