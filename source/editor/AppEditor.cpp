@@ -1,23 +1,770 @@
 #include "editor/AppEditor.h"
 
+#include "editor/EditorText.h"
+#include "editor/HelpPanel.h"
+#include "editor/KeywordHighlighter.h"
 #include "processor/AppProcessor.h"
 
 namespace glim
 {
 
+namespace
+{
+namespace Colours
+{
+const juce::Colour background (0xfff5f3ee);
+const juce::Colour text (0xff1a1a18);
+const juce::Colour accent (0xff1a6e4a);
+const juce::Colour rule (0xffd4d2c8);
+const juce::Colour link (0xff4488ee);
+const juce::Colour unlitPad (0xff2a2a26);
+} // namespace Colours
+
+// Layout, in pixels.
+constexpr int editorWidth = 640;
+constexpr int editorHeight = 445;
+constexpr int leftColumnWidth = 192;
+constexpr int tabBarHeight = 36;
+constexpr int columnMargin = 14;
+constexpr int captionHeight = 14;
+constexpr int captionGap = 4;
+constexpr int controlHeight = 28;
+constexpr int audioRowGap = 14;
+constexpr int dawRowGap = 8;
+constexpr int audioColumnFixedItems = captionHeight + captionGap + 40 + controlHeight;
+constexpr int minimumBoostGap = 8;
+constexpr int monoWidth = 100;
+constexpr int monoHeight = 40;
+constexpr int pictureInset = 16;
+constexpr int selectorMarginX = 60;
+constexpr int selectorMarginY = 40;
+
+constexpr int noneItemId = 1;
+constexpr int firstDeviceItemId = 2;
+constexpr uint8_t offCode = 12;
+
+const char* const mcuPortNameKey = "mcuPortName";
+
+enum class Direction
+{
+    up,
+    right,
+    down,
+    left
+};
+
+struct OrientationGroup
+{
+    int value;
+    bool horizontal;
+    std::array<Direction, 4> arrows;
+};
+
+// Top, right, bottom and left of the picture: each shows the top row of arrows turned with it.
+const std::array<OrientationGroup, 4> orientationGroups{ {
+    { 0, true, { Direction::up, Direction::down, Direction::left, Direction::right } },
+    { 3, false, { Direction::right, Direction::left, Direction::up, Direction::down } },
+    { 1, true, { Direction::left, Direction::right, Direction::up, Direction::down } },
+    { 2, false, { Direction::up, Direction::down, Direction::right, Direction::left } },
+} };
+
+juce::Point<float> unit (juce::Point<float> v)
+{
+    const auto length = v.getDistanceFromOrigin();
+    return length > 0.0f ? v / length : v;
+}
+
+juce::Path roundedTriangle (const std::array<juce::Point<float>, 3>& v, float radius)
+{
+    juce::Path path;
+    path.startNewSubPath (v[0] + unit (v[1] - v[0]) * radius);
+
+    for (int t = 0; t < 3; ++t)
+    {
+        const auto previous = v[(size_t) t];
+        const auto corner = v[(size_t) (t + 1) % 3];
+        const auto next = v[(size_t) (t + 2) % 3];
+        const auto start = corner + unit (previous - corner) * radius;
+        const auto end = corner + unit (next - corner) * radius;
+        path.lineTo (start);
+        path.quadraticTo (corner, end);
+    }
+
+    path.closeSubPath();
+    return path;
+}
+
+/** An 18 x 9 arrow around q: the apex first, then the base corners. */
+std::array<juce::Point<float>, 3> arrowCorners (Direction d, juce::Point<float> q)
+{
+    switch (d)
+    {
+        case Direction::up:
+            return { { { q.x, q.y - 4.5f }, { q.x - 9.0f, q.y + 4.5f }, { q.x + 9.0f, q.y + 4.5f } } };
+        case Direction::right:
+            return { { { q.x + 4.5f, q.y }, { q.x - 4.5f, q.y - 9.0f }, { q.x - 4.5f, q.y + 9.0f } } };
+        case Direction::down:
+            return { { { q.x, q.y + 4.5f }, { q.x + 9.0f, q.y - 4.5f }, { q.x - 9.0f, q.y - 4.5f } } };
+        case Direction::left:
+        default:
+            return { { { q.x - 4.5f, q.y }, { q.x + 4.5f, q.y + 9.0f }, { q.x + 4.5f, q.y - 9.0f } } };
+    }
+}
+
+juce::Point<float> nudge (Direction d)
+{
+    switch (d)
+    {
+        case Direction::up:
+            return { 0.0f, -2.0f };
+        case Direction::right:
+            return { 2.0f, 0.0f };
+        case Direction::down:
+            return { 0.0f, 2.0f };
+        case Direction::left:
+        default:
+            return { -2.0f, 0.0f };
+    }
+}
+
+bool isLit (uint8_t code)
+{
+    return (code & 0x33) != 0;
+}
+
+juce::Colour padColour (uint8_t code)
+{
+    if (!isLit (code))
+        return Colours::unlitPad;
+
+    return juce::Colour ((uint8_t) ((code & 3) * 85), (uint8_t) (((code >> 4) & 3) * 85), (uint8_t) 0);
+}
+
+juce::AttributedString makeWarningText (float lineSpacing)
+{
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centred);
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.setLineSpacing (lineSpacing);
+    return text;
+}
+
+float layoutHeight (const juce::AttributedString& text, float width)
+{
+    juce::TextLayout layout;
+    layout.createLayout (text, width, 10000000.0f);
+    return layout.getHeight();
+}
+
+int truncatedParameter (juce::AudioProcessorValueTreeState& parameters, const char* id)
+{
+    const auto* value = parameters.getRawParameterValue (id);
+    return value != nullptr ? (int) value->load() : 0;
+}
+} // namespace
+
 AppEditor::AppEditor (AppProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
+    , audioTab (lookAndFeel, "Audio meter", Colours::accent)
+    , mcuTab (lookAndFeel, "MCU meter", Colours::text)
+    , boostKnob (lookAndFeel, 96.0f, {}, "dB")
+    , monoButton (lookAndFeel)
 {
-    setSize (640, 445);
+    setLookAndFeel (&lookAndFeel);
+    setSize (editorWidth, editorHeight);
+    setInterceptsMouseClicks (true, true);
+
+    setupSectionLabel (launchpadLabel, "Launchpad");
+    addAndMakeVisible (launchpadLabel);
+    launchpadCombo.setJustificationType (juce::Justification::centred);
+    refreshLaunchpadList();
+    launchpadCombo.onChange = [this] { launchpadChosen(); };
+    addAndMakeVisible (launchpadCombo);
+
+    audioTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = 0; };
+    mcuTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = 1; };
+    addAndMakeVisible (audioTab);
+    addAndMakeVisible (mcuTab);
+
+    setupSectionLabel (portLabel, "Virtual MIDI Port");
+    addAndMakeVisible (portLabel);
+    portCombo.setJustificationType (juce::Justification::centred);
+    refreshPortList();
+    portCombo.onChange = [this] { portChosen(); };
+    addAndMakeVisible (portCombo);
+
+    setupSectionLabel (styleLabel, "Style");
+    addAndMakeVisible (styleLabel);
+    styleCombo.addItemList ({ "Left", "Center", "Right", "Wide", "Butterfly" }, 1);
+    styleCombo.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (styleCombo);
+    styleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processor.parameters, ParamIds::meterStyle, styleCombo);
+
+    setupSectionLabel (boostLabel, "Boost");
+    addAndMakeVisible (boostLabel);
+    addAndMakeVisible (boostKnob);
+    boostAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        processor.parameters, ParamIds::boostDb, boostKnob);
+
+    audioSettingsButton.setButtonText ("Audio Settings...");
+    audioSettingsButton.onClick = [this]
+    {
+        if (processor.onOpenAudioSettings)
+            processor.onOpenAudioSettings();
+    };
+    addAndMakeVisible (audioSettingsButton);
+
+    monoButton.setButtonText ("Mono Sum");
+    addAndMakeVisible (monoButton);
+    monoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.parameters, ParamIds::monoSum, monoButton);
+
+    // Both modes' controls stay visible until the first tick applies the mode.
+    updateTabs();
+    startTimer (16);
 }
 
 AppEditor::~AppEditor()
 {
+    stopTimer();
+    setLookAndFeel (nullptr);
     // The next audio block darkens the Launchpad.
     processor.resetRequested.store (true);
 }
 
-void AppEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xfff5f3ee)); }
+int AppEditor::currentMode() const
+{
+    return truncatedParameter (processor.parameters, ParamIds::mode);
+}
+
+//==============================================================================
+void AppEditor::placeRow (juce::Rectangle<int>& area, juce::Label& caption, juce::Component& control)
+{
+    caption.setBounds (area.removeFromTop (captionHeight));
+    area.removeFromTop (captionGap);
+    control.setBounds (area.removeFromTop (controlHeight));
+}
+
+void AppEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    const auto x0 = juce::jmin (width, leftColumnWidth);
+    const auto tabsWidth = width - x0;
+    const auto tabHeight = juce::jmin (height, tabBarHeight);
+    audioTab.setBounds (x0, 0, tabsWidth / 2, tabHeight);
+    mcuTab.setBounds (x0 + tabsWidth / 2, 0, tabsWidth - tabsWidth / 2, tabHeight);
+
+    // The left column below the tab rule, inset on every side.
+    juce::Rectangle<int> column (columnMargin, tabBarHeight + 1 + columnMargin,
+                                 leftColumnWidth - 2 * columnMargin,
+                                 juce::jmax (0, height - (tabBarHeight + 1) - 2 * columnMargin));
+    placeRow (column, launchpadLabel, launchpadCombo);
+
+    if (currentMode() != 0)
+    {
+        column.removeFromTop (dawRowGap);
+        placeRow (column, portLabel, portCombo);
+        column.removeFromTop (dawRowGap);
+        warningArea = column;
+        return;
+    }
+
+    warningArea = {};
+    column.removeFromTop (audioRowGap);
+    placeRow (column, styleLabel, styleCombo);
+
+    // The free height goes equally above the Boost caption and above the settings button.
+    const auto knobHeight = boostKnob.getPreferredHeight();
+    const auto remaining = column.getHeight();
+    const auto gap = juce::jmin (
+        juce::jmax (minimumBoostGap, (remaining - knobHeight - audioColumnFixedItems) / 2), remaining);
+    column.removeFromTop (gap);
+    boostLabel.setBounds (column.removeFromTop (captionHeight));
+    column.removeFromTop (captionGap);
+
+    const auto knobBand = column.removeFromTop (knobHeight);
+    const auto knobWidth = boostKnob.getPreferredWidth();
+    boostKnob.setBounds (column.getX() + column.getWidth() / 2 - knobWidth / 2, knobBand.getY(), knobWidth,
+                         knobHeight);
+
+    monoButton.setBounds (column.getX() + (column.getWidth() - monoWidth) / 2, column.getY(), monoWidth,
+                          monoHeight);
+    column.removeFromTop (monoHeight);
+
+    audioSettingsButton.setBounds (column.removeFromBottom (controlHeight));
+}
+
+//==============================================================================
+void AppEditor::refreshLaunchpadList()
+{
+    auto* midi = processor.midiDevices;
+    const auto devices = midi != nullptr ? midi->getOutputDevices() : juce::Array<juce::MidiDeviceInfo>();
+
+    juce::StringArray names;
+
+    for (const auto& device : devices)
+        names.add (device.name);
+
+    // An unchanged list keeps the user's view; the very first build always runs, so that an
+    // empty system still shows "(None)".
+    if (names == knownOutputNames && launchpadCombo.getNumItems() > 0)
+        return;
+
+    knownOutputNames = names;
+    launchpadCombo.clear (juce::dontSendNotification);
+    launchpadCombo.addItem ("(None)", noneItemId);
+
+    const auto current = midi != nullptr ? midi->getLaunchpadOutputIdentifier() : juce::String();
+    auto selected = noneItemId;
+
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        if (devices[i].name.isNotEmpty())
+            launchpadCombo.addItem (devices[i].name, i + firstDeviceItemId);
+
+        if (devices[i].identifier == current)
+            selected = i + firstDeviceItemId;
+    }
+
+    launchpadCombo.setSelectedId (selected, juce::dontSendNotification);
+}
+
+void AppEditor::refreshPortList()
+{
+    auto* midi = processor.midiDevices;
+    const auto devices = midi != nullptr ? midi->getInputDevices() : juce::Array<juce::MidiDeviceInfo>();
+
+    juce::StringArray names;
+
+    for (const auto& device : devices)
+        names.add (device.name);
+
+    if (names == knownInputNames && portCombo.getNumItems() > 0)
+        return;
+
+    knownInputNames = names;
+    portCombo.clear (juce::dontSendNotification);
+    portCombo.addItem ("(None)", noneItemId);
+
+    const auto current =
+        processor.appSettings != nullptr ? processor.appSettings->getValue (mcuPortNameKey) : juce::String();
+    auto selected = noneItemId;
+
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        if (devices[i].name.isNotEmpty())
+            portCombo.addItem (devices[i].name, i + firstDeviceItemId);
+
+        // The port is remembered by name: identifiers of virtual ports change between sessions.
+        if (devices[i].name == current)
+            selected = i + firstDeviceItemId;
+    }
+
+    portCombo.setSelectedId (selected, juce::dontSendNotification);
+}
+
+void AppEditor::launchpadChosen()
+{
+    auto* midi = processor.midiDevices;
+
+    if (midi == nullptr)
+        return;
+
+    const auto id = launchpadCombo.getSelectedId();
+
+    if (id == noneItemId)
+    {
+        midi->setLaunchpadOutput ({});
+        return;
+    }
+
+    // The list may have changed since the combo was filled: only an index still in range counts.
+    const auto devices = midi->getOutputDevices();
+    const auto index = id - firstDeviceItemId;
+
+    if (juce::isPositiveAndBelow (index, devices.size()))
+        midi->setLaunchpadOutput (devices[index].identifier);
+}
+
+void AppEditor::portChosen()
+{
+    auto* settings = processor.appSettings;
+
+    if (settings == nullptr)
+        return;
+
+    const auto id = portCombo.getSelectedId();
+
+    if (id == noneItemId)
+    {
+        settings->setValue (mcuPortNameKey, juce::String());
+    }
+    else if (auto* midi = processor.midiDevices)
+    {
+        const auto devices = midi->getInputDevices();
+        const auto index = id - firstDeviceItemId;
+
+        if (juce::isPositiveAndBelow (index, devices.size()))
+            settings->setValue (mcuPortNameKey, devices[index].name);
+    }
+
+    settings->saveIfNeeded();
+}
+
+void AppEditor::updateTabs()
+{
+    const auto mode = currentMode();
+    audioTab.setSelected (mode == 0);
+    mcuTab.setSelected (mode == 1);
+}
+
+void AppEditor::timerCallback()
+{
+    const auto mode = currentMode();
+    const auto style = truncatedParameter (processor.parameters, ParamIds::meterStyle);
+
+    if (mode != shownMode || style != shownStyle)
+    {
+        shownMode = mode;
+        shownStyle = style;
+
+        const auto audioMode = mode == 0;
+
+        for (auto* control : std::initializer_list<juce::Component*>{
+                 &styleCombo, &styleLabel, &boostKnob, &boostLabel, &audioSettingsButton, &monoButton })
+            control->setVisible (audioMode);
+
+        portCombo.setVisible (!audioMode);
+        portLabel.setVisible (!audioMode);
+
+        // The visible captions turn green; hidden ones keep whatever they had.
+        const auto captionFont = lookAndFeel.getTextFont (12.0f, 600).withExtraKerningFactor (0.1f);
+        auto styleCaption = [&captionFont] (juce::Label& label)
+        {
+            label.setFont (captionFont);
+            label.setColour (juce::Label::textColourId, Colours::accent);
+        };
+
+        styleCaption (launchpadLabel);
+
+        if (audioMode)
+        {
+            styleCaption (styleLabel);
+            styleCaption (boostLabel);
+        }
+        else
+        {
+            styleCaption (portLabel);
+        }
+
+        resized();
+    }
+
+    updateTabs();
+    refreshLaunchpadList();
+
+    if (mode == 1)
+        refreshPortList();
+
+    repaint();
+}
+
+//==============================================================================
+void AppEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (Colours::background);
+    paintTitle (g);
+
+    g.setColour (Colours::rule);
+    g.fillRect (leftColumnWidth, tabBarHeight + 1, 1, getHeight() - (tabBarHeight + 1));
+
+    moreHelpArea = {};
+
+    if (!warningArea.isEmpty())
+        paintWarnings (g);
+
+    paintPicture (g);
+}
+
+void AppEditor::paintTitle (juce::Graphics& g)
+{
+    const auto font = lookAndFeel.getMonoFont (24.0f, 400).withExtraKerningFactor (0.02f);
+    const juce::String backslash ("\\"), name ("Glimmerbar");
+    const auto a = textWidth (font, backslash);
+    const auto b = textWidth (font, name);
+    const auto x0 = ((float) leftColumnWidth - (a + 2.0f + b)) * 0.5f;
+
+    g.setFont (font);
+    g.setColour (Colours::accent);
+    g.drawText (backslash, juce::Rectangle<float> (x0, 0.0f, a + 1.0f, (float) tabBarHeight),
+                juce::Justification::centredLeft, false);
+    g.setColour (Colours::text);
+    g.drawText (name, juce::Rectangle<float> (x0 + a + 2.0f, 0.0f, b + 4.0f, (float) tabBarHeight),
+                juce::Justification::centredLeft, false);
+}
+
+void AppEditor::paintWarnings (juce::Graphics& g)
+{
+    const auto area = warningArea.toFloat();
+    const auto normalFont = lookAndFeel.getTextFont (18.0f, 400);
+    const auto strongFont = lookAndFeel.getTextFont (18.0f, 600);
+    const auto headingFont = lookAndFeel.getTextFont (22.0f, 600);
+    const auto linkHeight = normalFont.getHeight() + 3.0f;
+
+    auto requirement = makeWarningText (3.0f);
+    appendHighlighted (requirement, "MCU METER mode requires a VIRTUAL MIDI PORT.", normalFont, strongFont,
+                       Colours::text, Colours::accent);
+
+    auto heading = makeWarningText (0.0f);
+    heading.append ("WARNINGS", headingFont, Colours::text);
+
+    auto claim = makeWarningText (3.0f);
+    appendHighlighted (claim,
+                       "Your DAW might claim the LAUNCHPAD for itself. Set the Control Surface to "
+                           + juce::String::charToString ((juce::juce_wchar) 0x201c) + "None"
+                           + juce::String::charToString ((juce::juce_wchar) 0x201d) + " to stop it.",
+                       normalFont, strongFont, Colours::text, Colours::accent);
+
+    const auto h1 = layoutHeight (requirement, area.getWidth());
+    const auto h2 = layoutHeight (heading, area.getWidth());
+    const auto h3 = layoutHeight (claim, area.getWidth());
+
+    const auto gap =
+        juce::jmax (12.0f, (area.getHeight() - 16.0f - (h2 + 2.0f + h3 + h1 + linkHeight)) * 0.5f);
+
+    const auto y2 = area.getY() + 16.0f;
+    heading.draw (g, { area.getX(), y2, area.getWidth(), h2 });
+
+    const auto y3 = y2 + h2 + 2.0f;
+    claim.draw (g, { area.getX(), y3, area.getWidth(), h3 });
+
+    const auto y1 = y3 + h3 + gap;
+    requirement.draw (g, { area.getX(), y1, area.getWidth(), h1 });
+
+    const juce::String linkText ("MORE HELP");
+    const auto linkY = y1 + h1 + gap;
+    const auto linkWidth = textWidth (normalFont, linkText);
+    const auto linkX = (area.getWidth() - linkWidth) * 0.5f + area.getX();
+
+    g.setFont (normalFont);
+    g.setColour (Colours::link);
+    g.drawText (linkText, juce::Rectangle<float> (linkX, linkY, linkWidth + 2.0f, linkHeight),
+                juce::Justification::left, false);
+    g.fillRect (juce::Rectangle<float> (linkX, linkY + normalFont.getAscent() + 1.5f, linkWidth, 1.0f));
+
+    moreHelpArea = { linkX, linkY, linkWidth, linkHeight };
+}
+
+void AppEditor::paintPicture (juce::Graphics& g)
+{
+    const juce::Rectangle<int> outer (leftColumnWidth + pictureInset, tabBarHeight + 1 + pictureInset,
+                                      juce::jmax (0, getWidth() - leftColumnWidth - 2 * pictureInset),
+                                      juce::jmax (0, getHeight() - (tabBarHeight + 1) - 2 * pictureInset));
+
+    if (outer.getWidth() < selectorMarginX)
+        return;
+
+    const juce::Rectangle<int> inner (outer.getX() + selectorMarginX, outer.getY() + selectorMarginY,
+                                      juce::jmax (0, outer.getWidth() - 2 * selectorMarginX),
+                                      juce::jmax (0, outer.getHeight() - 2 * selectorMarginY));
+
+    if (inner.getWidth() < 8 || inner.getHeight() < 8)
+        return;
+
+    const auto cell = juce::jmin (inner.getHeight() / 8, inner.getWidth() / 8);
+    paintOrientationSelector (g, outer, inner, cell);
+    paintPads (g, inner, cell);
+}
+
+void AppEditor::paintOrientationSelector (juce::Graphics& g, juce::Rectangle<int> outer,
+                                          juce::Rectangle<int> inner, int cell)
+{
+    const auto chosen = truncatedParameter (processor.parameters, ParamIds::orientation);
+    const auto pitch = (float) cell;
+    const auto gx = (float) inner.getX() + (float) (inner.getWidth() - 8 * cell) * 0.5f;
+    const auto gy = (float) inner.getY() + (float) (inner.getHeight() - 8 * cell) * 0.5f;
+
+    const std::array<juce::Point<float>, 4> centres{ {
+        { gx + 2.0f * pitch, (float) (outer.getY() + inner.getY()) * 0.5f },
+        { (float) (inner.getRight() + outer.getRight()) * 0.5f, gy + 2.0f * pitch },
+        { gx + 6.0f * pitch, (float) (inner.getBottom() + outer.getBottom()) * 0.5f },
+        { (float) (outer.getX() + inner.getX()) * 0.5f, gy + 6.0f * pitch },
+    } };
+
+    const auto length = 3.0f * pitch + 18.0f;
+
+    for (size_t i = 0; i < orientationGroups.size(); ++i)
+    {
+        const auto& group = orientationGroups[i];
+        const auto centre = centres[i];
+
+        orientationAreas[i] = group.horizontal
+                                  ? juce::Rectangle<float> (centre.x - length * 0.5f - 5.0f, centre.y - 18.0f,
+                                                            length + 10.0f, 36.0f)
+                                  : juce::Rectangle<float> (centre.x - 18.0f, centre.y - length * 0.5f - 5.0f,
+                                                            36.0f, length + 10.0f);
+
+        const auto isChosen = chosen == group.value;
+
+        for (size_t j = 0; j < group.arrows.size(); ++j)
+        {
+            const auto offset = ((float) j - 1.5f) * pitch;
+            const auto point =
+                group.horizontal ? centre.translated (offset, 0.0f) : centre.translated (0.0f, offset);
+
+            if (isChosen)
+            {
+                g.setColour (Colours::accent);
+                g.fillEllipse (point.x - 15.66f, point.y - 15.66f, 31.32f, 31.32f);
+            }
+
+            const auto direction = group.arrows[j];
+            g.setColour (isChosen ? Colours::background : Colours::rule);
+            g.fillPath (roundedTriangle (arrowCorners (direction, point + nudge (direction)), 2.0f));
+        }
+    }
+}
+
+void AppEditor::paintPads (juce::Graphics& g, juce::Rectangle<int> inner, int cell)
+{
+    const auto mode = currentMode();
+    const auto style = truncatedParameter (processor.parameters, ParamIds::meterStyle);
+
+    // The picture always reads bottom to top; the orientation only steers the device.
+    LedFrame frame;
+
+    if (mode == 1)
+    {
+        frame = processor.dawFrame;
+    }
+    else if (style == MeterStyle::butterfly)
+    {
+        processor.trail.render (frame, processor.meter, 0, false);
+    }
+    else
+    {
+        frame.fill (offCode);
+        const auto left = processor.meter.renderColumn (0);
+        const auto right = processor.meter.renderColumn (1);
+
+        auto place = [&frame] (const MeterColumn& column, int position)
+        {
+            for (int row = 0; row < 8; ++row)
+                frame[(size_t) (row * 8 + position)] = column[(size_t) row];
+        };
+
+        if (style == MeterStyle::wide)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                place (left, c);
+                place (right, c + 4);
+            }
+        }
+        else if (style >= 0 && style <= MeterStyle::right)
+        {
+            place (left, 3 * style);
+            place (right, 3 * style + 1);
+        }
+    }
+
+    const auto ox = (float) (inner.getX() + (inner.getWidth() - 8 * cell) / 2);
+    const auto oy = (float) (inner.getY() + (inner.getHeight() - 8 * cell) / 2);
+    const auto pitch = (float) cell;
+
+    g.setColour (Colours::text);
+    g.fillRoundedRectangle (ox - 2.0f, oy - 2.0f, 8.0f * pitch + 4.0f, 8.0f * pitch + 4.0f, 5.0f);
+
+    for (int row = 0; row < 8; ++row)
+    {
+        for (int c = 0; c < 8; ++c)
+        {
+            const auto code = frame[(size_t) (row * 8 + c)];
+            const auto colour = padColour (code);
+            const auto x = ox + (float) c * pitch;
+            const auto y = oy + (float) row * pitch;
+
+            g.setColour (colour);
+            g.fillRoundedRectangle (x + 1.0f, y + 1.0f, pitch - 2.0f, pitch - 2.0f, 2.0f);
+
+            if (isLit (code))
+            {
+                g.setColour (colour.withAlpha ((uint8_t) 38));
+                g.fillRoundedRectangle (x - 1.0f, y - 1.0f, pitch + 2.0f, pitch + 2.0f, 3.0f);
+            }
+        }
+    }
+}
+
+void AppEditor::paintOverChildren (juce::Graphics& g)
+{
+    const auto width = getWidth();
+    g.setColour (Colours::rule);
+    g.fillRect (leftColumnWidth + (width - leftColumnWidth) / 2, 0, 1, tabBarHeight);
+
+    if (audioTab.isSelected())
+        g.fillRect (leftColumnWidth, 0, 1, tabBarHeight);
+
+    // The rule under the tabs stays open under the chosen one.
+    const auto chosen = (audioTab.isSelected() ? audioTab : mcuTab).getBounds();
+    g.fillRect (0, tabBarHeight, chosen.getX(), 1);
+    g.fillRect (chosen.getRight(), tabBarHeight, width - chosen.getRight(), 1);
+}
+
+//==============================================================================
+void AppEditor::mouseMove (const juce::MouseEvent& e)
+{
+    const auto position = e.getPosition().toFloat();
+    auto overLink = moreHelpArea.contains (position);
+
+    for (const auto& area : orientationAreas)
+        overLink = overLink || area.contains (position);
+
+    setMouseCursor (overLink ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
+                             : juce::MouseCursor());
+}
+
+void AppEditor::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor());
+}
+
+void AppEditor::mouseUp (const juce::MouseEvent& e)
+{
+    const auto position = e.getPosition().toFloat();
+
+    if (moreHelpArea.contains (position))
+    {
+        openSetupGuide();
+        return;
+    }
+
+    for (size_t i = 0; i < orientationAreas.size(); ++i)
+    {
+        if (orientationAreas[i].contains (position))
+        {
+            processor.parameters.getParameterAsValue (ParamIds::orientation) = orientationGroups[i].value;
+            repaint();
+            return;
+        }
+    }
+}
+
+void AppEditor::openSetupGuide()
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Setup Guide";
+    options.dialogBackgroundColour = Colours::background;
+    options.content.setOwned (new HelpPanel (lookAndFeel));
+    options.componentToCentreAround = nullptr;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
+}
 
 } // namespace glim

@@ -1,6 +1,8 @@
 #include "launchpad/AppWindow.h"
 
 #include "app/AppLog.h"
+#include "launchpad/JuceMidiDevices.h"
+#include "launchpad/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
 
 namespace
@@ -31,24 +33,30 @@ AppWindow::AppWindow()
     auto* mainSettings = new juce::PropertiesFile (makeSettingsOptions (".settings"));
 
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
-        mainSettings, true, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
-        false);
+        mainSettings, true, juce::String(), nullptr,
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+
+    midiDevices = std::make_unique<glim::JuceMidiDevices> (pluginHolder->deviceManager);
 
     if (auto* processor = getProcessor())
     {
         processor->deviceManager = &pluginHolder->deviceManager;
+        processor->midiDevices = midiDevices.get();
         processor->onOpenAudioSettings = [this] { openAudioSettings(); };
     }
 
     // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
     pluginHolder->getMuteInputValue().setValue (false);
 
-    pluginHolder->deviceManager.addChangeListener (this);
+    midiDevices->addChangeListener (this);
 
     mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (".mcu"));
 
     if (auto* processor = getProcessor())
         processor->appSettings = mcuSettings.get();
+
+    engine = std::make_unique<glim::LaunchpadEngine> (*midiDevices, getProcessor(), mcuSettings.get(),
+                                                      glim::McuMeterDecoder::Clock(), this);
 
     auto content = std::make_unique<ContentComponent>();
 
@@ -79,13 +87,14 @@ AppWindow::AppWindow()
 AppWindow::~AppWindow()
 {
     shutdown();
-    pluginHolder->deviceManager.removeChangeListener (this);
+    midiDevices->removeChangeListener (this);
     clearContentComponent();
 }
 
 glim::AppProcessor* AppWindow::getProcessor() const
 {
-    return pluginHolder != nullptr ? dynamic_cast<glim::AppProcessor*> (pluginHolder->processor.get()) : nullptr;
+    return pluginHolder != nullptr ? dynamic_cast<glim::AppProcessor*> (pluginHolder->processor.get())
+                                   : nullptr;
 }
 
 juce::String AppWindow::getLaunchpadOutputIdentifier() const
@@ -95,23 +104,11 @@ juce::String AppWindow::getLaunchpadOutputIdentifier() const
 
 void AppWindow::shutdown()
 {
-    if (isShutDown)
+    if (engine->hasShutDown())
         return;
 
-    isShutDown = true;
     stopTimer();
-
-    if (auto* output = pluginHolder->deviceManager.getDefaultMidiOutput())
-    {
-        try
-        {
-            output->sendMessageNow (juce::MidiMessage (0xB0, 0x00, 0x00));
-        }
-        catch (...)
-        {
-        }
-    }
-
+    engine->shutdown();
     pluginHolder->deviceManager.closeAudioDevice();
 }
 
@@ -121,13 +118,29 @@ void AppWindow::closeButtonPressed()
         app->systemRequestedQuit();
 }
 
-void AppWindow::changeListenerCallback (juce::ChangeBroadcaster*) {}
+void AppWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    // The device manager may notify while the window is still being built.
+    if (engine != nullptr)
+        engine->changeListenerCallback (source);
+}
 
-void AppWindow::timerCallback() {}
+void AppWindow::timerCallback()
+{
+    engine->timerCallback();
+}
+
+void AppWindow::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    engine->handleIncomingMidiMessage (source, message);
+}
 
 void AppWindow::openAudioSettings() {}
 
-AppWindow::ContentComponent::~ContentComponent() { editor.reset(); }
+AppWindow::ContentComponent::~ContentComponent()
+{
+    editor.reset();
+}
 
 void AppWindow::ContentComponent::resized()
 {

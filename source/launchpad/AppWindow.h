@@ -11,15 +11,20 @@
 namespace glim
 {
 class AppProcessor;
-}
+class JuceMidiDevices;
+class LaunchpadEngine;
+} // namespace glim
 
 /**
     The main window. Owns the standalone holder (and through it the processor and the device
-    manager), the MCU settings file and the window's content with the processor's editor.
+    manager), the MIDI devices, the MCU settings file, the Launchpad engine and the window's
+    content with the processor's editor. Its timer, device changes and virtual-port messages
+    drive the engine.
 */
 class AppWindow : public juce::DocumentWindow,
                   public juce::ChangeListener,
-                  public juce::Timer
+                  public juce::Timer,
+                  public juce::MidiInputCallback
 {
 public:
     AppWindow();
@@ -31,6 +36,7 @@ public:
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     /** Identifier of the device manager's default MIDI output (empty when none). */
     juce::String getLaunchpadOutputIdentifier() const;
@@ -57,9 +63,11 @@ public:
 private:
     void openAudioSettings();
 
+    // Destroyed in reverse order: the engine first, the holder with the device manager last.
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<glim::JuceMidiDevices> midiDevices;
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
-    bool isShutDown = false;
+    std::unique_ptr<glim::LaunchpadEngine> engine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppWindow)
 };

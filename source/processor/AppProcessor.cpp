@@ -9,6 +9,10 @@ namespace
 {
 constexpr float ceilingDb = 12.0f;
 
+// Room for many blocks of messages (65 at most each) between two drains of the queue, so that
+// the audio thread's appends never have to grow it.
+constexpr size_t outgoingCapacity = 1024;
+
 // The span of the meter narrows as "Bounce" rises: 44 dB at 80, 35.4 dB at 100.
 float floorForBounce (float bounce) { return ceilingDb - (44.0f - (bounce - 80.0f) * 0.43f); }
 } // namespace
@@ -49,7 +53,7 @@ AppProcessor::AppProcessor()
 
     // Room for a layout select and 64 pad changes, so the block list never grows while running.
     blockMessages.ensureSize (2048);
-    outgoing.reserve (1024);
+    outgoing.reserve (outgoingCapacity);
 }
 
 AppProcessor::~AppProcessor() = default;
@@ -222,6 +226,11 @@ void AppProcessor::appendToOutgoing (const juce::MidiBuffer& messages)
 
 void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
 {
+    // The caller's vector becomes the queue: it is given its room here, on the caller's thread
+    // and outside the lock, rather than by a push on the audio thread.
+    if (&into != &outgoing && into.capacity() < outgoingCapacity)
+        into.reserve (outgoingCapacity);
+
     const std::lock_guard<std::mutex> lock (outgoingLock);
 
     if (&into != &outgoing)

@@ -39,7 +39,10 @@ MeterColumn dimmed (MeterColumn colours, int d) noexcept
 }
 } // namespace
 
-ButterflyTrail::ButterflyTrail() noexcept { reset(); }
+ButterflyTrail::ButterflyTrail() noexcept
+{
+    reset();
+}
 
 void ButterflyTrail::reset() noexcept
 {
@@ -87,8 +90,13 @@ void ButterflyTrail::advance (const MeterRenderer& meter, double sampleRate, int
 
 int ButterflyTrail::dimLevelForAge (int age) const noexcept
 {
-    const auto d = (int) ((float) (age + 1) * stepMs.load() / spanMs.load() * 3.0f);
-    return std::min (d, 2);
+    const auto d = (float) (age + 1) * stepMs.load() / spanMs.load() * 3.0f;
+
+    // Capped before the conversion: a zero span gives infinity, which no int can hold.
+    if (!(d < 2.0f))
+        return 2;
+
+    return std::max (0, (int) d);
 }
 
 uint8_t ButterflyTrail::dim (uint8_t colour, int d) noexcept
@@ -113,7 +121,8 @@ uint8_t ButterflyTrail::dim (uint8_t colour, int d) noexcept
     return (uint8_t) ((g << 4) | r | 0x0C);
 }
 
-void ButterflyTrail::render (LedFrame& frame, const MeterRenderer& meter, int orientation, bool mono) const noexcept
+void ButterflyTrail::render (LedFrame& frame, const MeterRenderer& meter, int orientation,
+                             bool mono) const noexcept
 {
     frame.fill (LedColour::off);
 

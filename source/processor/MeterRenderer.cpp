@@ -3,8 +3,51 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
+
 namespace glim
 {
+
+namespace
+{
+// Largest |x| of a block, starting from 0; a NaN sample never replaces the running maximum.
+// The SSE lanes give exactly the scalar result: maxps (x, m) is "x > m ? x : m" per lane, NaN
+// included, and the maximum of values >= 0 does not depend on the order they are visited.
+float blockPeak (const float* samples, int numSamples) noexcept
+{
+    float peak = 0.0f;
+    int i = 0;
+
+#if JUCE_USE_SSE_INTRINSICS
+    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto low = _mm_setzero_ps();
+    auto high = _mm_setzero_ps();
+
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        low = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeMask), low);
+        high = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeMask), high);
+    }
+
+    alignas (16) float lanes[8];
+    _mm_store_ps (lanes, low);
+    _mm_store_ps (lanes + 4, high);
+
+    for (const auto lane : lanes)
+        peak = lane > peak ? lane : peak;
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        const auto magnitude = std::abs (samples[i]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+
+    return peak;
+}
+} // namespace
 
 void placeColumn (LedFrame& frame, const MeterColumn& leds, int position, int orientation) noexcept
 {
@@ -46,22 +89,17 @@ void MeterRenderer::setRange (float floor, float ceiling)
     ceilDb.store (ceiling);
 }
 
-void MeterRenderer::setOrientation (int index) { orientation.store (index); }
+void MeterRenderer::setOrientation (int index)
+{
+    orientation.store (index);
+}
 
 void MeterRenderer::processChannel (int channel, const float* samples, int numSamples) noexcept
 {
     if (channel < 0 || channel > 1 || numSamples <= 0 || samples == nullptr)
         return;
 
-    float peak = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto magnitude = std::abs (samples[i]);
-        // Written so that a NaN sample never replaces the running maximum.
-        peak = magnitude > peak ? magnitude : peak;
-    }
-
+    const auto peak = blockPeak (samples, numSamples);
     auto& state = channels[(size_t) channel];
     auto envelope = state.envelope;
 
@@ -84,8 +122,12 @@ void MeterRenderer::processChannel (int channel, const float* samples, int numSa
 
 int MeterRenderer::ledsOffFromTop (float x) noexcept
 {
-    if (! (x > 0.0f))
+    if (!(x > 0.0f))
         return 8;
+
+    // Checked before the conversion, so that a huge x cannot overflow the int.
+    if (x >= 1.0f)
+        return 0;
 
     return std::clamp (8 - (int) std::ceil (8.0f * x), 0, 7);
 }

@@ -1,0 +1,266 @@
+#include "editor/HelpPanel.h"
+
+#include "app/AppLog.h"
+#include "editor/EditorText.h"
+#include "editor/KeywordHighlighter.h"
+
+#include <BinaryData.h>
+
+namespace glim
+{
+
+namespace
+{
+const juce::Colour background (0xfff5f3ee);
+const juce::Colour textColour (0xff1a1a18);
+const juce::Colour keyWordColour (0xff1a6e4a);
+const juce::Colour footerColour (0xff8a8a82);
+const juce::Colour linkColour (0xff4488ee);
+
+constexpr float leftEdge = 24.0f;
+constexpr float footerHeight = 13.0f;
+
+const juce::String openQuote = juce::String::charToString ((juce::juce_wchar) 0x201c);
+const juce::String closeQuote = juce::String::charToString ((juce::juce_wchar) 0x201d);
+const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
+
+juce::AttributedString makeText (float lineSpacing)
+{
+    juce::AttributedString text;
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.setJustification (juce::Justification::left);
+    text.setLineSpacing (lineSpacing);
+    return text;
+}
+
+float layoutHeight (const juce::AttributedString& text, float width)
+{
+    juce::TextLayout layout;
+    layout.createLayout (text, width, 10000000.0f);
+    return layout.getHeight();
+}
+
+void drawPlain (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    g.drawText (text, area, juce::Justification::left, false);
+}
+} // namespace
+
+HelpPanel::Platform HelpPanel::systemPlatform()
+{
+    Platform platform;
+    platform.openInBrowser = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    platform.revealInFileManager = [] (const juce::File& file) { file.revealToUser(); };
+    platform.openWithDefaultApp = [] (const juce::File& file) { return file.startAsProcess(); };
+    platform.tempFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    platform.logFile = getAppLogFile();
+    return platform;
+}
+
+HelpPanel::HelpPanel (LookAndFeel_Fernhollow& fonts)
+    : HelpPanel (fonts, systemPlatform())
+{
+}
+
+HelpPanel::HelpPanel (LookAndFeel_Fernhollow& fonts, Platform platformToUse)
+    : platform (std::move (platformToUse))
+    , bodyFont (fonts.getTextFont (17.0f, 400))
+    , strongFont (fonts.getTextFont (17.0f, 600))
+{
+    setSize (420, 496);
+}
+
+void HelpPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (background);
+
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto tw = width - 2.0f * leftEdge;
+    const auto lineHeight = bodyFont.getHeight() + 5.0f;
+
+    auto highlighted = [this] (const juce::String& text)
+    {
+        auto result = makeText (4.0f);
+        appendHighlighted (result, text, bodyFont, strongFont, textColour, keyWordColour);
+        return result;
+    };
+
+    auto heading = [this] (const juce::String& text)
+    {
+        auto result = makeText (0.0f);
+        result.append (text, strongFont, textColour);
+        return result;
+    };
+
+    const auto p1 =
+        highlighted ("This software turns your LAUNCHPAD into a meter bridge for the first 8 channels. "
+                     "To do so, we need to create a VIRTUAL MIDI PORT. We don't want your DAW to know "
+                     "you have a LAUNCHPAD. We want it to interact with the VIRTUAL MIDI PORT instead.");
+    const auto h1 = heading ("Make a port:");
+    const auto h2 = heading ("Set up the port in MIDI Preferences:");
+    const auto p2 =
+        highlighted ("Control Surface = MackieControl\nInput = None (VERY IMPORTANT, THIS NEEDS TO BE "
+                     + openQuote + "None" + closeQuote + ".)\nOutput = your VIRTUAL MIDI PORT");
+    const auto p3 =
+        highlighted ("WARNING: Even though we're hiding the LAUNCHPAD from the DAW, it might find it and "
+                     "claim it for itself. Set the LAUNCHPAD control surface to "
+                     + openQuote + "None" + closeQuote + " to stop it.");
+
+    const auto hP1 = layoutHeight (p1, tw);
+    const auto hH1 = layoutHeight (h1, tw);
+    const auto hH2 = layoutHeight (h2, tw);
+    const auto hP2 = layoutHeight (p2, tw);
+    const auto hP3 = layoutHeight (p3, tw);
+
+    const auto sum = hH1 + hP1 + 6.0f + 2.0f * (lineHeight + 2.0f) + hH2 + 6.0f + hP2 + hP3;
+    // Too little room keeps a readable gap and lets the last text run under the footer.
+    const auto gap = juce::jmax (10.0f, (height - 40.0f - 30.0f - sum) / 3.0f);
+
+    auto y = 20.0f;
+    auto drawBlock = [&] (const juce::AttributedString& text, float blockHeight) {
+        text.draw (g, { leftEdge, y, tw, blockHeight });
+    };
+
+    drawBlock (p1, hP1);
+    y += hP1 + gap;
+    drawBlock (h1, hH1);
+    y += hH1 + 6.0f;
+    guideLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Mac: Ableton has a nice guide ", "here", ".");
+    y += lineHeight + 2.0f;
+    loopMidiLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Windows: install ", "loopMIDI", ".");
+    y += lineHeight + 2.0f;
+    y += gap;
+    drawBlock (h2, hH2);
+    y += hH2 + 6.0f;
+    drawBlock (p2, hP2);
+    y += hP2 + gap;
+    drawBlock (p3, hP3);
+
+    drawFooter (g, tw);
+}
+
+juce::Rectangle<float> HelpPanel::drawLinkLine (juce::Graphics& g, float x, float y, float lineHeight,
+                                                const juce::String& prefix, const juce::String& link,
+                                                const juce::String& suffix) const
+{
+    const auto a = textWidth (bodyFont, prefix);
+    const auto b = textWidth (bodyFont, link);
+    const auto c = textWidth (bodyFont, suffix);
+
+    g.setFont (bodyFont);
+    g.setColour (textColour);
+    drawPlain (g, prefix, { x, y, a + 2.0f, lineHeight });
+
+    g.setColour (linkColour);
+    drawPlain (g, link, { x + a, y, b + 2.0f, lineHeight });
+    g.fillRect (juce::Rectangle<float> (x + a, y + bodyFont.getAscent() + 1.5f, b, 1.0f));
+
+    g.setColour (textColour);
+    drawPlain (g, suffix, { x + a + b, y, c + 2.0f, lineHeight });
+
+    return { x + a, y, b, lineHeight };
+}
+
+void HelpPanel::drawFooter (juce::Graphics& g, float textWidthAvailable)
+{
+    const auto font = bodyFont.withHeight (footerHeight);
+    const auto fy = (float) getHeight() - 20.0f - footerHeight;
+    const auto rowHeight = footerHeight + 4.0f;
+
+    g.setFont (font);
+    g.setColour (footerColour);
+    drawPlain (g,
+               "Glimmerbar  v" + juce::String (JucePlugin_VersionString) + "  " + middleDot
+                   + " made by Fernhollow",
+               { leftEdge, fy, textWidthAvailable, rowHeight });
+
+    const juce::String logText ("Show log file"), licenceText ("License");
+    const auto separator = "  " + middleDot + "  ";
+    const auto ws = textWidth (font, logText);
+    const auto wp = textWidth (font, separator);
+    const auto wl = textWidth (font, licenceText);
+    const auto xs = (float) getWidth() - leftEdge - ws;
+    const auto xl = xs - wp - wl;
+
+    g.setColour (footerColour);
+    drawPlain (g, separator, { xs - wp, fy, wp + 2.0f, rowHeight });
+
+    const auto underlineY = fy + font.getAscent() + 2.0f;
+    g.setColour (linkColour);
+    drawPlain (g, licenceText, { xl, fy, wl + 2.0f, rowHeight });
+    g.fillRect (juce::Rectangle<float> (xl, underlineY, wl, 1.0f));
+    drawPlain (g, logText, { xs, fy, ws + 2.0f, rowHeight });
+    g.fillRect (juce::Rectangle<float> (xs, underlineY, ws, 1.0f));
+
+    // The small footer links get a wider target than the text itself.
+    logLinkArea = { xs - 4.0f, fy - 2.0f, ws + 8.0f, footerHeight + 8.0f };
+    licenseLinkArea = { xl - 4.0f, fy - 2.0f, wl + 8.0f, footerHeight + 8.0f };
+}
+
+bool HelpPanel::isOverLink (juce::Point<float> position) const
+{
+    for (const auto& area : { loopMidiLinkArea, guideLinkArea, logLinkArea, licenseLinkArea })
+        if (area.contains (position))
+            return true;
+
+    return false;
+}
+
+void HelpPanel::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (isOverLink (e.getPosition().toFloat()) ? juce::MouseCursor::PointingHandCursor
+                                                           : juce::MouseCursor::NormalCursor);
+}
+
+void HelpPanel::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor());
+}
+
+void HelpPanel::mouseUp (const juce::MouseEvent& e)
+{
+    const auto position = e.getPosition().toFloat();
+
+    if (loopMidiLinkArea.contains (position))
+        platform.openInBrowser (juce::URL (loopMidiAddress));
+    else if (guideLinkArea.contains (position))
+        platform.openInBrowser (juce::URL (virtualBusGuideAddress));
+    else if (logLinkArea.contains (position))
+        revealLogFile();
+    else if (licenseLinkArea.contains (position))
+        openLicence();
+}
+
+void HelpPanel::revealLogFile()
+{
+    const auto& log = platform.logFile;
+    platform.revealInFileManager (log.existsAsFile() ? log : log.getParentDirectory());
+}
+
+void HelpPanel::openLicence()
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ("LICENSE_txt", size);
+
+    if (data == nullptr || size <= 0)
+        return;
+
+    const juce::MemoryBlock licence (data, (size_t) size);
+    const auto file = platform.tempFolder.getChildFile (licenceFileName);
+
+    // The temporary folder is shared between users: open only what was written just now, never
+    // a file (or link) that someone else left under that name.
+    if (!file.replaceWithData (licence.getData(), licence.getSize()))
+        return;
+
+    juce::MemoryBlock written;
+
+    if (file.isSymbolicLink() || !file.existsAsFile() || !file.loadFileAsData (written) || written != licence)
+        return;
+
+    if (!platform.openWithDefaultApp (file))
+        platform.revealInFileManager (file);
+}
+
+} // namespace glim

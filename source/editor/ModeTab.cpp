@@ -1,0 +1,50 @@
+#include "editor/ModeTab.h"
+
+namespace glim
+{
+
+ModeTab::ModeTab (LookAndFeel_Fernhollow& lf, const juce::String& labelText, juce::Colour accentColour)
+    : lookAndFeel (lf)
+    , label (labelText)
+    , accent (accentColour)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setInterceptsMouseClicks (true, false);
+}
+
+void ModeTab::setSelected (bool shouldBeSelected)
+{
+    if (selected == shouldBeSelected)
+        return;
+
+    selected = shouldBeSelected;
+    repaint();
+}
+
+void ModeTab::mouseDown (const juce::MouseEvent&)
+{
+    // The tab only asks; the editor marks it selected once the mode has changed.
+    if (onClick)
+        onClick();
+}
+
+void ModeTab::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    g.fillAll (juce::Colour (0xfff5f3ee));
+
+    if (selected)
+    {
+        g.setColour (accent);
+        g.fillRect (juce::Rectangle<int> (0, 0, w, 3));
+    }
+
+    g.setFont (lookAndFeel.getTextFont (16.0f, 400).withExtraKerningFactor (0.08f));
+    g.setColour (juce::Colour (selected ? 0xff1a1a18 : 0xff8a8a82));
+    g.drawText (label.toUpperCase(), juce::Rectangle<int> (0, 3, w, juce::jmax (0, h - 3)),
+                juce::Justification::centred, true);
+}
+
+} // namespace glim

@@ -1,0 +1,406 @@
+// The audio callback in steady running: no heap allocation and no lock but the outgoing queue's.
+// Every allocation and mutex lock made on this thread while `watching` is set is counted.
+#include "processor/AppProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+extern "C"
+{
+    void* __real_malloc (size_t);
+    void* __real_calloc (size_t, size_t);
+    void* __real_realloc (void*, size_t);
+    int __real_pthread_mutex_lock (pthread_mutex_t*);
+}
+
+namespace
+{
+
+struct Watch
+{
+    std::atomic<long> allocations{ 0 };
+    std::atomic<long> locks{ 0 };
+    std::array<std::atomic<pthread_mutex_t*>, 64> lockedMutexes{};
+};
+
+Watch watch;
+thread_local bool watching = false;
+void* volatile sink = nullptr;
+
+void noteAllocation() noexcept
+{
+    if (watching)
+        ++watch.allocations;
+}
+
+void* allocate (size_t size)
+{
+    noteAllocation();
+
+    if (auto* p = __real_malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    void* p = nullptr;
+
+    if (posix_memalign (&p, std::max (sizeof (void*), (size_t) alignment), size == 0 ? 1 : size) != 0)
+        throw std::bad_alloc();
+
+    return p;
+}
+
+} // namespace
+
+extern "C"
+{
+    void* __wrap_malloc (size_t size)
+    {
+        noteAllocation();
+        return __real_malloc (size);
+    }
+
+    void* __wrap_calloc (size_t count, size_t size)
+    {
+        noteAllocation();
+        return __real_calloc (count, size);
+    }
+
+    void* __wrap_realloc (void* p, size_t size)
+    {
+        noteAllocation();
+        return __real_realloc (p, size);
+    }
+
+    int __wrap_pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (watching)
+        {
+            const auto index = (size_t) watch.locks++;
+
+            if (index < watch.lockedMutexes.size())
+                watch.lockedMutexes[index] = mutex;
+        }
+
+        return __real_pthread_mutex_lock (mutex);
+    }
+}
+
+void* operator new (size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (size_t size)
+{
+    return allocate (size);
+}
+void* operator new (size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+void* operator new[] (size_t size, std::align_val_t alignment)
+{
+    return allocateAligned (size, alignment);
+}
+
+void* operator new (size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __real_malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return __real_malloc (size == 0 ? 1 : size);
+}
+
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+
+namespace
+{
+
+/** Counts what the calling thread allocates and locks while it lives. */
+class Watching
+{
+public:
+    Watching()
+    {
+        watch.allocations = 0;
+        watch.locks = 0;
+        watching = true;
+    }
+
+    ~Watching() { watching = false; }
+
+    long allocations() const { return watch.allocations.load(); }
+    long locks() const { return watch.locks.load(); }
+
+    /** Whether every recorded lock was of this mutex. */
+    bool onlyLocked (pthread_mutex_t* mutex) const
+    {
+        const auto recorded = std::min ((size_t) watch.locks.load(), watch.lockedMutexes.size());
+
+        for (size_t i = 0; i < recorded; ++i)
+            if (watch.lockedMutexes[i].load() != mutex)
+                return false;
+
+        return true;
+    }
+};
+
+/** Decaying sine notes over noise, with the loudness changing every so often. */
+class MusicLikeSignal
+{
+public:
+    explicit MusicLikeSignal (double rate)
+        : sampleRate (rate)
+    {
+    }
+
+    void fill (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            if (--untilNextNote <= 0)
+                startNote();
+
+            const auto tone = amplitude * std::sin (phase);
+            phase = std::fmod (phase + increment, juce::MathConstants<float>::twoPi);
+            amplitude *= decay;
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.setSample (c, i, loudness * (tone * (c == 0 ? 1.0f : 0.6f) + noise()));
+        }
+    }
+
+private:
+    void startNote()
+    {
+        phase = 0.0f;
+        increment =
+            (float) (juce::MathConstants<double>::twoPi * (80.0 + 1500.0 * random.nextDouble()) / sampleRate);
+        amplitude = 0.2f + 0.8f * random.nextFloat();
+        decay = (float) std::exp (-1.0 / (sampleRate * (0.03 + 0.4 * random.nextDouble())));
+        untilNextNote = (int) (sampleRate * (0.05 + 0.3 * random.nextDouble()));
+
+        // Now and then a new section: from silence to more than full scale.
+        if (random.nextInt (6) == 0)
+            loudness = std::array<float, 5>{ 0.0f, 0.05f, 0.3f, 1.0f, 2.5f }[(size_t) random.nextInt (5)];
+    }
+
+    float noise() { return 0.02f * (random.nextFloat() * 2.0f - 1.0f); }
+
+    double sampleRate;
+    juce::Random random{ 42 };
+    float phase = 0.0f, increment = 0.0f, amplitude = 0.0f, decay = 1.0f, loudness = 1.0f;
+    int untilNextNote = 0;
+};
+
+void setParameter (glim::AppProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+} // namespace
+
+TEST (AudioCallbackResources, WatchSeesAllocationsAndLocks)
+{
+    // The counts below mean something only if each way of allocating is caught at all. The
+    // pointers escape, so that the compiler cannot drop an allocation it sees unused.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> allocate;
+    };
+
+    const Case cases[] = {
+        { "operator new", [] { sink = std::make_unique<std::vector<int>> (100)->data(); } },
+        { "malloc",
+          []
+          {
+              juce::HeapBlock<float> block (100);
+              sink = block.get();
+          } },
+        { "calloc",
+          []
+          {
+              juce::HeapBlock<float> block (100, true);
+              sink = block.get();
+          } },
+        { "realloc",
+          []
+          {
+              juce::MidiBuffer midi;
+              midi.addEvent (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1), 0);
+              sink = &midi;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Watching w;
+        c.allocate();
+        EXPECT_GE (w.allocations(), 1) << c.name;
+    }
+
+    std::mutex mutex;
+    Watching w;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+    }
+    EXPECT_EQ (w.locks(), 1);
+    EXPECT_TRUE (w.onlyLocked (mutex.native_handle()));
+}
+
+TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
+{
+    constexpr double rate = 44100.0;
+    constexpr int maxBlock = 2048;
+
+    glim::AppProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, maxBlock);
+    processor.prepareToPlay (rate, maxBlock);
+
+    juce::AudioBuffer<float> stereo (2, maxBlock), mono (1, maxBlock);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    std::vector<glim::LedMessage> window; // the window's persistent drain
+    MusicLikeSignal signal (rate);
+    auto* queueMutex = processor.outgoingLock.native_handle();
+
+    long blocks = 0, allocations = 0, locks = 0, messages = 0;
+    bool onlyQueueLocked = true;
+
+    const auto runBlock = [&] (juce::AudioBuffer<float>& buffer, int numSamples, bool counted)
+    {
+        buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
+        signal.fill (buffer);
+
+        if (counted)
+        {
+            Watching w;
+            processor.processBlock (buffer, midi);
+            allocations += w.allocations();
+            locks += w.locks();
+            onlyQueueLocked = onlyQueueLocked && w.onlyLocked (queueMutex) && w.locks() <= 1;
+            ++blocks;
+        }
+        else
+        {
+            processor.processBlock (buffer, midi);
+        }
+
+        // The window drains every few blocks and keeps its vector.
+        if (blocks % 3 == 0)
+        {
+            processor.takeOutgoing (window);
+            messages += (long) window.size();
+            window.clear();
+        }
+    };
+
+    // Warm-up: the first frame, the layout select, the first drains.
+    for (int i = 0; i < 50; ++i)
+        runBlock (stereo, 256, false);
+
+    const int blockSizes[] = { 64, 256, 441, 512, 2048 };
+    int phase = 0;
+
+    for (int style = 0; style < 5; ++style)
+    {
+        for (const auto monoSum : { false, true })
+        {
+            setParameter (processor, glim::ParamIds::meterStyle, (float) style);
+            setParameter (processor, glim::ParamIds::monoSum, monoSum ? 1.0f : 0.0f);
+            setParameter (processor, glim::ParamIds::orientation, (float) (phase % 4));
+            setParameter (processor, glim::ParamIds::boostDb, phase % 3 == 0 ? 6.5f : 0.0f);
+            setParameter (processor, glim::ParamIds::sensitivity, 80.0f + 10.0f * (float) phase);
+
+            const auto blockSize = blockSizes[phase % 5];
+            ++phase;
+
+            for (int i = 0; i < 400; ++i)
+            {
+                // The window's and the editor's requests arrive now and then.
+                if (i % 97 == 13)
+                    processor.resendAll = true;
+                if (i % 151 == 77)
+                    processor.resetRequested = true;
+
+                if (i % 50 == 49)
+                    runBlock (stereo, 0, true);
+                else if (i % 40 < 5)
+                    runBlock (mono, blockSize, true);
+                else
+                    runBlock (stereo, blockSize, true);
+            }
+        }
+    }
+
+    // The virtual port's time: suspended blocks.
+    processor.suspended = true;
+    for (int i = 0; i < 100; ++i)
+        runBlock (stereo, 512, true);
+
+    EXPECT_GE (blocks, 4000);
+    EXPECT_GT (messages, 1000); // the blocks did paint the pads
+    EXPECT_GT (locks, 100);     // and the lock wrapper saw the queue being used
+    EXPECT_EQ (allocations, 0) << "over " << blocks << " blocks";
+    EXPECT_TRUE (onlyQueueLocked);
+}

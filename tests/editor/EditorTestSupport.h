@@ -1,0 +1,184 @@
+#pragma once
+
+// Shared by the editor's tests: a fake MIDI device layer, a processor wired to it and to a
+// temporary settings file, and helpers to render components and send them mouse events.
+
+#include "editor/AppEditor.h"
+#include "launchpad/MidiDevices.h"
+#include "processor/AppProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glim
+{
+
+/** Reaches the editor's controls and painted areas. */
+class AppEditorTestAccess
+{
+public:
+    explicit AppEditorTestAccess (AppEditor& e)
+        : editor (e)
+    {
+    }
+
+    juce::ComboBox& launchpadCombo() { return editor.launchpadCombo; }
+    juce::Label& launchpadLabel() { return editor.launchpadLabel; }
+    ModeTab& audioTab() { return editor.audioTab; }
+    ModeTab& mcuTab() { return editor.mcuTab; }
+    juce::TextButton& audioSettingsButton() { return editor.audioSettingsButton; }
+    juce::ComboBox& styleCombo() { return editor.styleCombo; }
+    Knob& boostKnob() { return editor.boostKnob; }
+    juce::Label& styleLabel() { return editor.styleLabel; }
+    juce::Label& boostLabel() { return editor.boostLabel; }
+    MonoButton& monoButton() { return editor.monoButton; }
+    juce::ComboBox& portCombo() { return editor.portCombo; }
+    juce::Label& portLabel() { return editor.portLabel; }
+
+    juce::Rectangle<int> warningArea() const { return editor.warningArea; }
+    juce::Rectangle<float> moreHelpArea() const { return editor.moreHelpArea; }
+    juce::Rectangle<float> orientationArea (int group) const
+    {
+        return editor.orientationAreas[(size_t) group];
+    }
+
+    /** The controls shown only in Audio Meter mode, and only in DAW Meter mode. */
+    std::vector<juce::Component*> audioModeControls()
+    {
+        return { &styleCombo(), &styleLabel(),          &boostKnob(),
+                 &boostLabel(), &audioSettingsButton(), &monoButton() };
+    }
+    std::vector<juce::Component*> dawModeControls() { return { &portCombo(), &portLabel() }; }
+
+private:
+    AppEditor& editor;
+};
+
+} // namespace glim
+
+namespace editor_test
+{
+
+inline juce::MidiDeviceInfo device (const juce::String& name, const juce::String& identifier)
+{
+    return juce::MidiDeviceInfo (name, identifier);
+}
+
+/** A MIDI device layer with lists set by the test; it records the Launchpad choices. */
+class FakeMidiDevices : public glim::MidiDevices
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> outputs;
+    juce::Array<juce::MidiDeviceInfo> inputs;
+    juce::String launchpadIdentifier;
+    juce::StringArray chosenOutputs;
+
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override { return outputs; }
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override { return inputs; }
+    juce::String getLaunchpadOutputIdentifier() override { return launchpadIdentifier; }
+    Output* getLaunchpadOutput() override { return nullptr; }
+
+    void setLaunchpadOutput (const juce::String& identifier) override
+    {
+        chosenOutputs.add (identifier);
+        launchpadIdentifier = identifier;
+    }
+
+    void addChangeListener (juce::ChangeListener*) override {}
+    void removeChangeListener (juce::ChangeListener*) override {}
+
+    std::unique_ptr<Input> openInput (const juce::String&, juce::MidiInputCallback&) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<Output> openOutput (const juce::String&) override { return nullptr; }
+};
+
+/** A processor linked to fake devices and a temporary MCU settings file; the editor is made on demand. */
+struct EditorFixture
+{
+    EditorFixture()
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = -1;
+        settings = std::make_unique<juce::PropertiesFile> (settingsFile.getFile(), options);
+
+        processor.midiDevices = &midi;
+        processor.appSettings = settings.get();
+    }
+
+    ~EditorFixture() { editor.reset(); }
+
+    glim::AppEditor& makeEditor()
+    {
+        editor = std::make_unique<glim::AppEditor> (processor);
+        editor->setVisible (true);
+        access = std::make_unique<glim::AppEditorTestAccess> (*editor);
+        return *editor;
+    }
+
+    void setParameter (const char* id, const juce::var& value)
+    {
+        processor.parameters.getParameterAsValue (id) = value;
+    }
+
+    float parameter (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
+
+    FakeMidiDevices midi;
+    glim::AppProcessor processor;
+    juce::TemporaryFile settingsFile{ ".mcu" };
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<glim::AppEditor> editor;
+    std::unique_ptr<glim::AppEditorTestAccess> access;
+};
+
+/** The component and its children drawn into an image, as on screen. */
+inline juce::Image render (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                             &component, now, position, now, 1, false);
+}
+
+inline void expectPixel (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 1)
+{
+    const auto actual = image.getPixelAt (x, y);
+    const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+    EXPECT_TRUE (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
+                 && near (actual.getBlue(), expected.getBlue())
+                 && near (actual.getAlpha(), expected.getAlpha()))
+        << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true) << ", expected "
+        << expected.toDisplayString (true);
+}
+
+/** The first and last whole-pixel mouse positions inside an area (events carry whole pixels). */
+inline juce::Point<float> firstPixelIn (juce::Rectangle<float> r)
+{
+    return { std::ceil (r.getX()), std::ceil (r.getY()) };
+}
+inline juce::Point<float> lastPixelIn (juce::Rectangle<float> r)
+{
+    return { std::ceil (r.getRight()) - 1.0f, std::ceil (r.getBottom()) - 1.0f };
+}
+
+/** Whole-pixel positions just outside an area: left, above, right and below. */
+inline std::array<juce::Point<float>, 4> pixelsAround (juce::Rectangle<float> r)
+{
+    const auto first = firstPixelIn (r);
+    const auto last = lastPixelIn (r);
+    return { { first.translated (-1.0f, 0.0f), first.translated (0.0f, -1.0f), last.translated (1.0f, 0.0f),
+               last.translated (0.0f, 1.0f) } };
+}
+
+} // namespace editor_test

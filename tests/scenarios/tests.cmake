@@ -1,0 +1,21 @@
+# Scenario files: every tests/scenarios/*.scenario runs through glimmerbar-sim, and what it prints
+# must equal the *.expected file beside it. They are the record of how the app speaks to the device.
+set(glimmerbar_scenario_dir "${CMAKE_CURRENT_LIST_DIR}")
+file(GLOB glimmerbar_scenarios CONFIGURE_DEPENDS "${glimmerbar_scenario_dir}/*.scenario")
+
+foreach(scenario IN LISTS glimmerbar_scenarios)
+    get_filename_component(name "${scenario}" NAME_WE)
+    add_test(NAME scenario.${name}
+        COMMAND ${CMAKE_COMMAND}
+            -DRUNNER=$<TARGET_FILE:glimmerbar-sim>
+            -DSCENARIO=${scenario}
+            -DEXPECTED=${glimmerbar_scenario_dir}/${name}.expected
+            -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/scenarios/${name}.actual
+            -P ${glimmerbar_scenario_dir}/CompareScenario.cmake)
+endforeach()
+
+# The runner's own parsing and error reporting.
+add_executable(scenario_tests "${glimmerbar_scenario_dir}/ScenarioRunnerTest.cpp")
+glimmerbar_link_core(scenario_tests)
+target_link_libraries(scenario_tests PRIVATE glimmerbar_scenario glimmerbar_test_main GTest::gtest)
+gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)

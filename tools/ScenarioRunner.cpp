@@ -1,0 +1,479 @@
+#include "ScenarioRunner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+namespace
+{
+const char* const mcuPortNameKey = "mcuPortName";
+constexpr double tickMs = 8.0;
+constexpr int maxCount = 1000000;
+
+bool isDecimalInteger (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= 9 && text.containsOnly ("0123456789");
+}
+
+bool parseNumber (const juce::String& text, double& result)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    result = std::strtod (utf8.c_str(), &end);
+    return !utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (result);
+}
+
+/** appLog lines start with "HH:MM:SS.mmm  "; the MCU traffic lines have no stamp. */
+bool hasLogStamp (const juce::String& line)
+{
+    if (line.length() < 14)
+        return false;
+
+    for (int i = 0; i < 14; ++i)
+    {
+        const auto c = line[i];
+        const bool ok = (i == 2 || i == 5)     ? c == ':'
+                        : i == 8               ? c == '.'
+                        : (i == 12 || i == 13) ? c == ' '
+                                               : juce::CharacterFunctions::isDigit (c);
+        if (!ok)
+            return false;
+    }
+
+    return true;
+}
+
+/** The text after the first `count` words of a line, as written. */
+juce::String restAfterWords (const juce::String& line, int count)
+{
+    auto rest = line.trimStart();
+
+    for (int i = 0; i < count; ++i)
+        rest = rest.fromFirstOccurrenceOf (" ", false, false).trimStart();
+
+    return rest.trimEnd();
+}
+
+juce::String hexBytes (const juce::MidiMessage& message)
+{
+    return juce::String::toHexString (message.getRawData(), message.getRawDataSize(), 1).toUpperCase();
+}
+} // namespace
+
+//==============================================================================
+class ScenarioRunner::ScenarioError : public std::runtime_error
+{
+public:
+    explicit ScenarioError (const juce::String& message)
+        : std::runtime_error (message.toStdString())
+    {
+    }
+};
+
+/** Prints every log line as the runner's output, without the application log's time stamp. */
+class ScenarioRunner::CapturingLogger : public juce::Logger
+{
+public:
+    explicit CapturingLogger (ScenarioRunner& ownerToUse)
+        : owner (ownerToUse)
+    {
+    }
+
+    void logMessage (const juce::String& message) override
+    {
+        for (const auto& line : juce::StringArray::fromLines (message))
+            owner.print ("log: " + (hasLogStamp (line) ? line.substring (14) : line));
+    }
+
+private:
+    ScenarioRunner& owner;
+};
+
+//==============================================================================
+ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUse)
+    : out (outToUse)
+    , errors (errorsToUse)
+    , logger (std::make_unique<CapturingLogger> (*this))
+{
+    juce::Logger::setCurrentLogger (logger.get());
+
+    // The port chooser's settings file, kept in memory only.
+    auto options = juce::PropertiesFile::Options();
+    options.applicationName = "Lumigrid";
+    options.filenameSuffix = ".mcu";
+    options.doNotSave = true;
+    mcuSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+
+    devices.onReceived = [this] (const juce::String& id, const juce::MidiMessage& message)
+    { print (id + " <- " + hexBytes (message)); };
+
+    processor.midiDevices = &devices;
+    processor.appSettings = mcuSettings.get();
+    prepare (sampleRate);
+
+    engine = std::make_unique<glim::LaunchpadEngine> (devices, &processor, mcuSettings.get(),
+                                                      [this] { return clockMs.load(); });
+    devices.addChangeListener (engine.get());
+}
+
+ScenarioRunner::~ScenarioRunner()
+{
+    editor.reset();
+    devices.removeChangeListener (engine.get());
+    engine.reset();
+    devices.onReceived = nullptr;
+    juce::Logger::setCurrentLogger (nullptr);
+}
+
+int ScenarioRunner::run (std::istream& scenario, const juce::String& sourceName)
+{
+    std::string text;
+    int lineNumber = 0;
+
+    while (std::getline (scenario, text))
+    {
+        ++lineNumber;
+        const auto line =
+            juce::String (juce::CharPointer_UTF8 (text.c_str())).upToFirstOccurrenceOf ("#", false, false);
+
+        juce::StringArray words;
+        words.addTokens (line, " \t\r", "");
+        words.removeEmptyStrings();
+
+        if (words.isEmpty())
+            continue;
+
+        try
+        {
+            runCommand (line, words);
+        }
+        catch (const ScenarioError& error)
+        {
+            const std::lock_guard<std::mutex> guard (printLock);
+            errors << sourceName << ": line " << lineNumber << ": " << error.what() << std::endl;
+            return exitScenarioError;
+        }
+    }
+
+    return 0;
+}
+
+void ScenarioRunner::print (const juce::String& line)
+{
+    const std::lock_guard<std::mutex> guard (printLock);
+    out << line << '\n';
+}
+
+//==============================================================================
+void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArray& words)
+{
+    const auto& command = words[0];
+    const auto count = words.size();
+
+    auto expectWords = [&] (int least, int most)
+    {
+        if (count < least)
+            throw ScenarioError ("\"" + command + "\" needs more arguments");
+
+        if (count > most)
+            throw ScenarioError ("unexpected \"" + words[most] + "\" after \"" + command + "\"");
+    };
+
+    if (command == "output" || command == "input")
+    {
+        expectWords (3, std::numeric_limits<int>::max());
+        addDevice (words[1], restAfterWords (line, 2), command == "output");
+    }
+    else if (command == "unplug")
+    {
+        expectWords (2, 2);
+
+        if (!declaredIds.contains (words[1]))
+            throw ScenarioError ("no device \"" + words[1] + "\"");
+
+        devices.unplug (words[1]);
+    }
+    else if (command == "fail")
+    {
+        expectWords (2, 3);
+        const auto n = count == 3 ? parseCount (words[2]) : 1;
+        devices.failSend (requireOutput (words[1]), n);
+    }
+    else if (command == "select")
+    {
+        expectWords (2, 2);
+        devices.setLaunchpadOutput (words[1] == "none" ? juce::String() : requireOutput (words[1]));
+    }
+    else if (command == "port")
+    {
+        expectWords (2, std::numeric_limits<int>::max());
+        const auto name = restAfterWords (line, 1);
+        mcuSettings->setValue (mcuPortNameKey, name == "none" ? juce::String() : name);
+    }
+    else if (command == "param")
+    {
+        expectWords (3, 3);
+        setParameter (words[1], words[2]);
+    }
+    else if (command == "rate")
+    {
+        expectWords (2, 2);
+        const auto rate = parseValue (words[1]);
+
+        if (rate <= 0.0)
+            throw ScenarioError ("sample rate must be above 0, not " + words[1]);
+
+        prepare (rate);
+    }
+    else if (command == "audio")
+    {
+        expectWords (4, 5);
+        const auto blocks = parseCount (words[1]);
+        const auto frames = words[2] == "0" ? 0 : parseCount (words[2]);
+        const auto left = (float) parseValue (words[3]);
+        const auto right = count == 5 ? std::optional<float> ((float) parseValue (words[4])) : std::nullopt;
+        processAudio (blocks, frames, left, right);
+    }
+    else if (command == "midi")
+    {
+        expectWords (3, std::numeric_limits<int>::max());
+        juce::StringArray hex (words);
+        hex.removeRange (0, 2);
+        sendMidi (requireInput (words[1]), hex);
+    }
+    else if (command == "tick")
+    {
+        expectWords (1, 2);
+        tick (count == 2 ? parseCount (words[1]) : 1);
+    }
+    else if (command == "wait")
+    {
+        expectWords (2, 2);
+        const auto ms = parseValue (words[1]);
+
+        if (ms < 0.0)
+            throw ScenarioError ("the clock cannot go back: " + words[1]);
+
+        clockMs.store (clockMs.load() + ms);
+    }
+    else if (command == "editor")
+    {
+        expectWords (2, 2);
+
+        if (words[1] == "open")
+            openEditor();
+        else if (words[1] == "close")
+            closeEditor();
+        else
+            throw ScenarioError ("\"editor\" takes \"open\" or \"close\", not \"" + words[1] + "\"");
+    }
+    else if (command == "quit")
+    {
+        expectWords (1, 1);
+        quit();
+    }
+    else if (command == "show")
+    {
+        expectWords (2, 3);
+
+        if (words[1] == "pads" && count == 3)
+            showFrame (devices.getPads (requireOutput (words[2])));
+        else if (words[1] == "daw" && count == 2)
+            showFrame (processor.dawFrame);
+        else
+            throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
+    }
+    else
+    {
+        throw ScenarioError ("unknown command \"" + command + "\"");
+    }
+}
+
+int ScenarioRunner::parseCount (const juce::String& text)
+{
+    if (!isDecimalInteger (text) || text.getIntValue() < 1 || text.getIntValue() > maxCount)
+        throw ScenarioError ("expected a whole number from 1 to " + juce::String (maxCount) + ", not \""
+                             + text + "\"");
+
+    return text.getIntValue();
+}
+
+double ScenarioRunner::parseValue (const juce::String& text)
+{
+    double value = 0.0;
+
+    if (!parseNumber (text, value))
+        throw ScenarioError ("expected a number, not \"" + text + "\"");
+
+    return value;
+}
+
+void ScenarioRunner::addDevice (const juce::String& id, const juce::String& name, bool isOutput)
+{
+    if (id == "none")
+        throw ScenarioError ("\"none\" cannot be a device ID");
+
+    const bool known = declaredIds.contains (id);
+
+    if (known)
+    {
+        // An unplugged device may come back, as the same kind of device.
+        const auto present = isOutput ? devices.getOutputDevices() : devices.getInputDevices();
+        const bool sameKind = isOutput ? devices.isOutput (id) : devices.isInput (id);
+        const bool plugged =
+            std::any_of (present.begin(), present.end(),
+                         [&] (const juce::MidiDeviceInfo& info) { return info.identifier == id; });
+
+        if (!sameKind || plugged)
+            throw ScenarioError ("device ID \"" + id + "\" is already in use");
+    }
+    else
+    {
+        declaredIds.add (id);
+    }
+
+    if (isOutput)
+        devices.addOutput (id, name);
+    else
+        devices.addInput (id, name);
+}
+
+const juce::String& ScenarioRunner::requireOutput (const juce::String& id) const
+{
+    if (!devices.isOutput (id))
+        throw ScenarioError ("no output \"" + id + "\"");
+
+    return id;
+}
+
+const juce::String& ScenarioRunner::requireInput (const juce::String& id) const
+{
+    if (!devices.isInput (id))
+        throw ScenarioError ("no input \"" + id + "\"");
+
+    return id;
+}
+
+//==============================================================================
+void ScenarioRunner::tick (int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        clockMs.store (clockMs.load() + tickMs);
+
+        // After the window's shut-down its timer no longer runs: time passes, nothing ticks.
+        if (!timerRunning)
+            continue;
+
+        print ("tick " + juce::String (++ticksRun));
+        engine->timerCallback();
+    }
+}
+
+void ScenarioRunner::setParameter (const juce::String& id, const juce::String& valueText)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+
+    if (parameter == nullptr)
+        throw ScenarioError ("unknown parameter \"" + id + "\"");
+
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) parseValue (valueText)));
+}
+
+void ScenarioRunner::prepare (double rate)
+{
+    sampleRate = rate;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+}
+
+void ScenarioRunner::processAudio (int blocks, int frames, float left, std::optional<float> right)
+{
+    juce::AudioBuffer<float> buffer (right.has_value() ? 2 : 1, frames);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        // The processor leaves the buffer silent, so it is filled again for every block.
+        buffer.clear();
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), left, frames);
+
+        if (right.has_value())
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), *right, frames);
+
+        processor.processBlock (buffer, midi);
+    }
+}
+
+void ScenarioRunner::sendMidi (const juce::String& id, const juce::StringArray& hex)
+{
+    juce::MemoryBlock bytes;
+
+    for (const auto& byte : hex)
+    {
+        if (byte.length() != 2 || !byte.containsOnly ("0123456789abcdefABCDEF"))
+            throw ScenarioError ("expected a byte as two hex digits, not \"" + byte + "\"");
+
+        const auto value = (uint8_t) byte.getHexValue32();
+        bytes.append (&value, 1);
+    }
+
+    const auto* data = static_cast<const uint8_t*> (bytes.getData());
+    const auto size = (int) bytes.getSize();
+
+    if (data[0] < 0x80 || data[0] == 0xf0 || data[0] == 0xf7)
+        throw ScenarioError ("a MIDI message starts with a status byte other than F0 or F7, not \"" + hex[0]
+                             + "\"");
+
+    const auto expected = juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
+
+    if (size != expected)
+        throw ScenarioError ("status " + hex[0].toUpperCase() + " takes " + juce::String (expected)
+                             + " bytes, not " + juce::String (size));
+
+    devices.deliver (id, juce::MidiMessage (data, size));
+}
+
+void ScenarioRunner::showFrame (const glim::LedFrame& frame)
+{
+    for (int row = 0; row < 8; ++row)
+    {
+        juce::StringArray codes;
+
+        for (int column = 0; column < 8; ++column)
+            codes.add (juce::String ((int) frame[(size_t) (row * 8 + column)]));
+
+        print (codes.joinIntoString (" "));
+    }
+}
+
+void ScenarioRunner::openEditor()
+{
+    if (editor != nullptr)
+        throw ScenarioError ("the editor is already open");
+
+    // Like the window: createEditor directly, so the processor does not hold it as its active editor.
+    editor.reset (processor.createEditor());
+
+    if (editor == nullptr)
+        throw ScenarioError ("the processor made no editor");
+}
+
+void ScenarioRunner::closeEditor()
+{
+    if (editor == nullptr)
+        throw ScenarioError ("the editor is not open");
+
+    editor.reset();
+}
+
+void ScenarioRunner::quit()
+{
+    // The window's shut-down: its timer stops, then the engine closes the port and resets the device.
+    timerRunning = false;
+    engine->shutdown();
+}
