@@ -50,12 +50,17 @@ bool hasLogStamp (const juce::String& line)
 /** The text after the first `count` words of a line, as written. */
 juce::String restAfterWords (const juce::String& line, int count)
 {
-    auto rest = line.trimStart();
+    auto rest = line.getCharPointer();
 
     for (int i = 0; i < count; ++i)
-        rest = rest.fromFirstOccurrenceOf (" ", false, false).trimStart();
+    {
+        rest = rest.findEndOfWhitespace();
 
-    return rest.trimEnd();
+        while (!rest.isEmpty() && !rest.isWhitespace())
+            ++rest;
+    }
+
+    return juce::String (rest).trim();
 }
 
 juce::String hexBytes (const juce::MidiMessage& message)

@@ -175,6 +175,12 @@ AppEditor::AppEditor (AppProcessor& p)
     setSize (editorWidth, editorHeight);
     setInterceptsMouseClicks (true, true);
 
+    // Clicks on the tabs and the painted areas would otherwise pass the keyboard focus on to the
+    // Launchpad chooser, which then shows its focused border.
+    setMouseClickGrabsKeyboardFocus (false);
+    audioTab.setMouseClickGrabsKeyboardFocus (false);
+    mcuTab.setMouseClickGrabsKeyboardFocus (false);
+
     setupSectionLabel (launchpadLabel, "Launchpad");
     addAndMakeVisible (launchpadLabel);
     launchpadCombo.setJustificationType (juce::Justification::centred);

@@ -167,6 +167,19 @@ TEST (LookAndFeelFonts, WithoutEmbeddedFontsFallsBackToSystemFonts)
         EXPECT_FALSE (mono.isBold());
         EXPECT_FALSE (mono.isItalic());
     }
+
+    // The fallbacks resolve to some installed face, so text still shows.
+    for (const auto& font : { medium, lf.getMonoFont (12.0f, 400) })
+    {
+        auto image = blankImage (60, 20, juce::Colours::transparentBlack);
+        {
+            juce::Graphics g (image);
+            g.setFont (font);
+            g.setColour (ink);
+            g.drawText ("Ag 12", image.getBounds(), juce::Justification::centred, false);
+        }
+        EXPECT_GT (strongestPixel (image).getAlpha(), 0x80) << font.getTypefaceName();
+    }
 }
 
 TEST (LookAndFeelFonts, EmptyResourceCountsAsMissing)

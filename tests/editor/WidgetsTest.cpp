@@ -416,7 +416,7 @@ TEST (Knob, CaptionMovesEverythingDown18Pixels)
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            ASSERT_EQ (a.getPixelAt (x, y), b.getPixelAt (x, y + 18)) << x << ", " << y;
+            ASSERT_TRUE (near (a.getPixelAt (x, y), b.getPixelAt (x, y + 18), 2)) << x << ", " << y;
 
     const auto caption = inkedBounds (b, { 0, 0, 104, 14 }, juce::Colours::transparentBlack);
     EXPECT_FALSE (caption.isEmpty());

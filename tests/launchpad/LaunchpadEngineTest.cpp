@@ -241,3 +241,25 @@ TEST_F (EngineFixture, WithoutProcessorOnlyTheTakeoverRuns)
     EXPECT_EQ (processorQueueSize(), 5u) << "the queue belongs to a processor the engine does not know";
     devices.removeChangeListener (&bare);
 }
+
+TEST_F (EngineFixture, OpeningAPortClosesTheOpenOneFirstAndAnEmptyNameOnlyCloses)
+{
+    devices.addInput ("a", "Port A");
+    devices.addInput ("b", "Port B");
+    const auto note =
+        juce::String (juce::CharPointer_UTF8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank "
+                                              "switching requires opening the Launchpad as "
+                                              "both input and output."));
+
+    engine.openMcuPort ("Port A");
+    engine.openMcuPort ("Port B");
+    EXPECT_EQ (log.take(), juce::StringArray ("MCU port closed: (none)", "MCU input opened: Port A", note,
+                                              "MCU port closed: Port A", "MCU input opened: Port B", note));
+    EXPECT_EQ (engine.getOpenPortName(), "Port B");
+    EXPECT_TRUE (processor.suspended.load());
+
+    engine.openMcuPort ({});
+    EXPECT_EQ (log.take(), juce::StringArray ("MCU port closed: Port B"));
+    EXPECT_FALSE (engine.isDawMode());
+    EXPECT_FALSE (processor.suspended.load());
+}

@@ -17,6 +17,7 @@ file(READ ${EXPECTED} expected)
 
 if(NOT actual STREQUAL expected)
     file(WRITE ${ACTUAL} "${actual}")
-    execute_process(COMMAND diff -u ${EXPECTED} ${ACTUAL})
-    message(FATAL_ERROR "Output of ${SCENARIO} differs from ${EXPECTED}; the run's output is in ${ACTUAL}")
+    execute_process(COMMAND diff -u ${EXPECTED} ${ACTUAL} OUTPUT_VARIABLE difference)
+    message(FATAL_ERROR "Output of ${SCENARIO} differs from ${EXPECTED}; the run's output is in "
+                        "${ACTUAL}\n${difference}")
 endif()

@@ -78,3 +78,12 @@ TEST (ScenarioRunner, CommentsBlankLinesAndEitherHexCaseAreAccepted)
     EXPECT_EQ (run.out, "tick 1\ntick 2\nlog: MCU port closed: (none)\n")
         << "after quit the timer no longer ticks";
 }
+
+TEST (ScenarioRunner, DeviceAndPortNamesAreTheRestOfTheLineAsWritten)
+{
+    const auto run =
+        runScenario ("input\tin\tloopMIDI  Port 1  \nport   loopMIDI  Port 1\nparam mode 1\ntick\n");
+
+    EXPECT_EQ (run.status, 0) << run.errors;
+    EXPECT_NE (run.out.find ("log: MCU input opened: loopMIDI  Port 1\n"), std::string::npos) << run.out;
+}

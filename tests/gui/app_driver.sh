@@ -1,0 +1,96 @@
+# Drives the real application in an X display: start it with a fresh HOME, click inside its
+# window, take cropped screenshots and read their pixels. Sourced by the GUI tests and by
+# scripts/screenshots; the caller sets `app` to the binary and defines `fail`.
+
+window_title="^Glimmerbar: Launchpad & Launchpad S$"
+
+# Starts the app with a new HOME and waits for its window's first paint; sets pid, window,
+# win_x and win_y (the editor's top-left corner on the screen).
+start_app() {
+  HOME=$(mktemp -d /tmp/glimmerbar-gui-XXXXXX)
+  export HOME
+  "$app" >"$HOME/stdout.txt" 2>&1 &
+  pid=$!
+  window="" win_x="" win_y=""
+  local probe="$HOME/probe.png" geometry painted=""
+  for _ in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+    window=$(xdotool search --onlyvisible --pid "$pid" --name "$window_title" 2>/dev/null | head -n 1)
+    [ -n "$window" ] || continue
+    # The window may still be moving into place: take its geometry again on every try.
+    geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
+    win_x=$(sed -n 's/^X=//p' <<<"$geometry")
+    win_y=$(sed -n 's/^Y=//p' <<<"$geometry")
+    [ -n "$win_x" ] && [ -n "$win_y" ] || continue
+    # Painted: the title box's paper colour just inside the corner.
+    import -window root -crop "1x1+$((win_x + 4))+$((win_y + 4))" "$probe" 2>/dev/null || continue
+    if [ "$(pixel "$probe" 0 0)" = "f5f3ee" ]; then
+      painted=1
+      break
+    fi
+  done
+  rm -f "$probe"
+  if [ -z "$painted" ]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      fail "no painted window appeared"
+      kill -KILL "$pid"
+    else
+      # Only one instance runs at a time: another one elsewhere makes this one leave at once.
+      fail "the app exited before showing its window: $(tail -n 3 "$HOME/stdout.txt" | tr '\n' ' ')"
+    fi
+    return 1
+  fi
+  # Let the editor's 16 ms tick apply the mode and paint once or twice more.
+  sleep 0.3
+}
+
+# Ends the app the way Ctrl-C does and waits for it; fails when it lingers or exits badly.
+stop_app() {
+  kill -INT "$pid" 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "app still running 10 s after SIGINT"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  local status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after SIGINT"
+}
+
+# Clicks at a point given in the editor's own coordinates, then lets a few ticks pass.
+click_at() {
+  xdotool mousemove "$((win_x + $1))" "$((win_y + $2))" click 1
+  sleep 0.4
+}
+
+# Saves the editor's 640 x 445 area of the screen to the given PNG.
+shoot() {
+  import -window root "$1.full.png"
+  convert "$1.full.png" -crop "640x445+${win_x}+${win_y}" +repage -strip "$1"
+  rm -f "$1.full.png"
+}
+
+# Prints the colour of one pixel as six hex digits, e.g. 1a6e4a.
+pixel() {
+  convert "$1" -format '%[hex:p{'"$2"','"$3"'}]' info: | tr 'A-F' 'a-f' | cut -c1-6
+}
+
+# Counts the pixels within a few steps of a colour (hex) in the area W H X Y.
+count_colour() {
+  convert "$1" -crop "${3}x${4}+${5}+${6}" +repage -fuzz 6% -fill black +opaque "#$2" \
+    -fuzz 0 -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:
+}
+
+# Prints "x y" of the centre of the pixels of a colour in the image, or nothing.
+centre_of_colour() {
+  local box
+  box=$(convert "$1" -fuzz 6% -fill black +opaque "#$2" -fuzz 0 -fill white +opaque black -format '%@' info:)
+  # %@ is WxH+X+Y of the bounding box of what differs from the border colour (black).
+  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
+  [ "${BASH_REMATCH[1]}" -gt 0 ] && [ "${BASH_REMATCH[1]}" -lt 640 ] || return 0
+  echo "$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))"
+}
