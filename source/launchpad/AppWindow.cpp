@@ -1,6 +1,7 @@
 #include "launchpad/AppWindow.h"
 
 #include "app/AppLog.h"
+#include "app/SettingsPanel.h"
 #include "launchpad/JuceMidiDevices.h"
 #include "launchpad/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
@@ -135,7 +136,11 @@ void AppWindow::handleIncomingMidiMessage (juce::MidiInput* source, const juce::
     engine->handleIncomingMidiMessage (source, message);
 }
 
-void AppWindow::openAudioSettings() {}
+void AppWindow::openAudioSettings()
+{
+    if (pluginHolder != nullptr)
+        launchAudioSettingsDialog (pluginHolder->deviceManager);
+}
 
 AppWindow::ContentComponent::~ContentComponent()
 {
