@@ -15,7 +15,7 @@ set(GLIMMERBAR_FONT_FILES
     "${GLIMMERBAR_FONTS_DIR}/DMMono-Light.ttf"
     "${GLIMMERBAR_FONTS_DIR}/DMMono-Regular.ttf")
 
-foreach(font IN LISTS GLIMMERBAR_FONT_FILES)
+foreach(font IN LISTS GLIMMERBAR_FONT_FILES "${GLIMMERBAR_FONTS_DIR}/OFL.txt")
     if(NOT EXISTS "${font}")
         message(FATAL_ERROR "Font ${font} missing: run scripts/setup first")
     endif()
