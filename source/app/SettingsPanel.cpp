@@ -1,5 +1,8 @@
 #include "app/SettingsPanel.h"
 
+#include "editor/Dialogs.h"
+#include "editor/Palette.h"
+
 SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager)
     : selector (deviceManager)
 {
@@ -17,14 +20,14 @@ void SettingsPanel::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
 
-    g.fillAll (juce::Colour (0xfff5f3ee));
+    g.fillAll (glim::Palette::paper);
 
     g.setFont (lookAndFeel.getTextFont (12.0f, 400).withExtraKerningFactor (0.1f));
-    g.setColour (juce::Colour (0xff8a8a82));
+    g.setColour (glim::Palette::mutedInk);
     g.drawText ("AUDIO SETTINGS", juce::Rectangle<int> (14, 0, w - 28, 36), juce::Justification::centredLeft,
                 true);
 
-    g.setColour (juce::Colour (0xffd4d2c8));
+    g.setColour (glim::Palette::rule);
     g.fillRect (0, 36, w, 1);
 }
 
@@ -35,14 +38,5 @@ void SettingsPanel::resized()
 
 void launchAudioSettingsDialog (juce::AudioDeviceManager& deviceManager)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio Settings";
-    options.dialogBackgroundColour = juce::Colour (0xfff5f3ee);
-    options.content.setOwned (new SettingsPanel (deviceManager));
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    options.launchAsync();
+    glim::launchDialog ("Audio Settings", std::make_unique<SettingsPanel> (deviceManager));
 }

@@ -1,8 +1,10 @@
 #include "editor/AppEditor.h"
 
+#include "editor/Dialogs.h"
 #include "editor/EditorText.h"
 #include "editor/HelpPanel.h"
 #include "editor/KeywordHighlighter.h"
+#include "editor/Palette.h"
 #include "processor/AppProcessor.h"
 
 namespace glim
@@ -10,15 +12,8 @@ namespace glim
 
 namespace
 {
-namespace Colours
-{
-const juce::Colour background (0xfff5f3ee);
-const juce::Colour text (0xff1a1a18);
-const juce::Colour accent (0xff1a6e4a);
-const juce::Colour rule (0xffd4d2c8);
-const juce::Colour link (0xff4488ee);
+// Only the picture's dark pads are drawn in this shade.
 const juce::Colour unlitPad (0xff2a2a26);
-} // namespace Colours
 
 // Layout, in pixels.
 constexpr int editorWidth = 640;
@@ -135,25 +130,9 @@ bool isLit (uint8_t code)
 juce::Colour padColour (uint8_t code)
 {
     if (!isLit (code))
-        return Colours::unlitPad;
+        return unlitPad;
 
     return juce::Colour ((uint8_t) ((code & 3) * 85), (uint8_t) (((code >> 4) & 3) * 85), (uint8_t) 0);
-}
-
-juce::AttributedString makeWarningText (float lineSpacing)
-{
-    juce::AttributedString text;
-    text.setJustification (juce::Justification::centred);
-    text.setWordWrap (juce::AttributedString::byWord);
-    text.setLineSpacing (lineSpacing);
-    return text;
-}
-
-float layoutHeight (const juce::AttributedString& text, float width)
-{
-    juce::TextLayout layout;
-    layout.createLayout (text, width, 10000000.0f);
-    return layout.getHeight();
 }
 
 int truncatedParameter (juce::AudioProcessorValueTreeState& parameters, const char* id)
@@ -161,13 +140,52 @@ int truncatedParameter (juce::AudioProcessorValueTreeState& parameters, const ch
     const auto* value = parameters.getRawParameterValue (id);
     return value != nullptr ? (int) value->load() : 0;
 }
+
+/** Remembers the devices' names. False when they are the known ones and the combo is filled: an
+    unchanged list keeps the user's view, but the first build always runs so that "(None)" shows. */
+bool takeChangedNames (const juce::Array<juce::MidiDeviceInfo>& devices, juce::StringArray& knownNames,
+                       const juce::ComboBox& combo)
+{
+    juce::StringArray names;
+
+    for (const auto& device : devices)
+        names.add (device.name);
+
+    if (names == knownNames && combo.getNumItems() > 0)
+        return false;
+
+    knownNames = names;
+    return true;
+}
+
+/** Refills a device chooser: "(None)", then every named device under an id that follows its place
+    in the list; selects the last device `isCurrent` accepts, else "(None)". */
+template <typename IsCurrent>
+void fillDeviceCombo (juce::ComboBox& combo, const juce::Array<juce::MidiDeviceInfo>& devices,
+                      IsCurrent isCurrent)
+{
+    combo.clear (juce::dontSendNotification);
+    combo.addItem ("(None)", noneItemId);
+    auto selected = noneItemId;
+
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        if (devices[i].name.isNotEmpty())
+            combo.addItem (devices[i].name, i + firstDeviceItemId);
+
+        if (isCurrent (devices[i]))
+            selected = i + firstDeviceItemId;
+    }
+
+    combo.setSelectedId (selected, juce::dontSendNotification);
+}
 } // namespace
 
 AppEditor::AppEditor (AppProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processor (p)
-    , audioTab (lookAndFeel, "Audio meter", Colours::accent)
-    , mcuTab (lookAndFeel, "MCU meter", Colours::text)
+    , audioTab (lookAndFeel, "Audio meter", Palette::accent)
+    , mcuTab (lookAndFeel, "MCU meter", Palette::ink)
     , boostKnob (lookAndFeel, 96.0f, {}, "dB")
     , monoButton (lookAndFeel)
 {
@@ -310,33 +328,13 @@ void AppEditor::refreshLaunchpadList()
     auto* midi = processor.midiDevices;
     const auto devices = midi != nullptr ? midi->getOutputDevices() : juce::Array<juce::MidiDeviceInfo>();
 
-    juce::StringArray names;
-
-    for (const auto& device : devices)
-        names.add (device.name);
-
-    // An unchanged list keeps the user's view; the very first build always runs, so that an
-    // empty system still shows "(None)".
-    if (names == knownOutputNames && launchpadCombo.getNumItems() > 0)
+    if (!takeChangedNames (devices, knownOutputNames, launchpadCombo))
         return;
 
-    knownOutputNames = names;
-    launchpadCombo.clear (juce::dontSendNotification);
-    launchpadCombo.addItem ("(None)", noneItemId);
-
     const auto current = midi != nullptr ? midi->getLaunchpadOutputIdentifier() : juce::String();
-    auto selected = noneItemId;
-
-    for (int i = 0; i < devices.size(); ++i)
-    {
-        if (devices[i].name.isNotEmpty())
-            launchpadCombo.addItem (devices[i].name, i + firstDeviceItemId);
-
-        if (devices[i].identifier == current)
-            selected = i + firstDeviceItemId;
-    }
-
-    launchpadCombo.setSelectedId (selected, juce::dontSendNotification);
+    fillDeviceCombo (launchpadCombo, devices,
+                     [&current] (const juce::MidiDeviceInfo& device)
+                     { return device.identifier == current; });
 }
 
 void AppEditor::refreshPortList()
@@ -344,33 +342,15 @@ void AppEditor::refreshPortList()
     auto* midi = processor.midiDevices;
     const auto devices = midi != nullptr ? midi->getInputDevices() : juce::Array<juce::MidiDeviceInfo>();
 
-    juce::StringArray names;
-
-    for (const auto& device : devices)
-        names.add (device.name);
-
-    if (names == knownInputNames && portCombo.getNumItems() > 0)
+    if (!takeChangedNames (devices, knownInputNames, portCombo))
         return;
-
-    knownInputNames = names;
-    portCombo.clear (juce::dontSendNotification);
-    portCombo.addItem ("(None)", noneItemId);
 
     const auto current =
         processor.appSettings != nullptr ? processor.appSettings->getValue (mcuPortNameKey) : juce::String();
-    auto selected = noneItemId;
 
-    for (int i = 0; i < devices.size(); ++i)
-    {
-        if (devices[i].name.isNotEmpty())
-            portCombo.addItem (devices[i].name, i + firstDeviceItemId);
-
-        // The port is remembered by name: identifiers of virtual ports change between sessions.
-        if (devices[i].name == current)
-            selected = i + firstDeviceItemId;
-    }
-
-    portCombo.setSelectedId (selected, juce::dontSendNotification);
+    // The port is remembered by name: identifiers of virtual ports change between sessions.
+    fillDeviceCombo (portCombo, devices,
+                     [&current] (const juce::MidiDeviceInfo& device) { return device.name == current; });
 }
 
 void AppEditor::launchpadChosen()
@@ -452,7 +432,7 @@ void AppEditor::timerCallback()
         auto styleCaption = [&captionFont] (juce::Label& label)
         {
             label.setFont (captionFont);
-            label.setColour (juce::Label::textColourId, Colours::accent);
+            label.setColour (juce::Label::textColourId, Palette::accent);
         };
 
         styleCaption (launchpadLabel);
@@ -482,10 +462,10 @@ void AppEditor::timerCallback()
 //==============================================================================
 void AppEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (Colours::background);
+    g.fillAll (Palette::paper);
     paintTitle (g);
 
-    g.setColour (Colours::rule);
+    g.setColour (Palette::rule);
     g.fillRect (leftColumnWidth, tabBarHeight + 1, 1, getHeight() - (tabBarHeight + 1));
 
     moreHelpArea = {};
@@ -505,10 +485,10 @@ void AppEditor::paintTitle (juce::Graphics& g)
     const auto x0 = ((float) leftColumnWidth - (a + 2.0f + b)) * 0.5f;
 
     g.setFont (font);
-    g.setColour (Colours::accent);
+    g.setColour (Palette::accent);
     g.drawText (backslash, juce::Rectangle<float> (x0, 0.0f, a + 1.0f, (float) tabBarHeight),
                 juce::Justification::centredLeft, false);
-    g.setColour (Colours::text);
+    g.setColour (Palette::ink);
     g.drawText (name, juce::Rectangle<float> (x0 + a + 2.0f, 0.0f, b + 4.0f, (float) tabBarHeight),
                 juce::Justification::centredLeft, false);
 }
@@ -521,19 +501,18 @@ void AppEditor::paintWarnings (juce::Graphics& g)
     const auto headingFont = lookAndFeel.getTextFont (22.0f, 600);
     const auto linkHeight = normalFont.getHeight() + 3.0f;
 
-    auto requirement = makeWarningText (3.0f);
+    auto requirement = wrappedText (juce::Justification::centred, 3.0f);
     appendHighlighted (requirement, "MCU METER mode requires a VIRTUAL MIDI PORT.", normalFont, strongFont,
-                       Colours::text, Colours::accent);
+                       Palette::ink, Palette::accent);
 
-    auto heading = makeWarningText (0.0f);
-    heading.append ("WARNINGS", headingFont, Colours::text);
+    auto heading = wrappedText (juce::Justification::centred, 0.0f);
+    heading.append ("WARNINGS", headingFont, Palette::ink);
 
-    auto claim = makeWarningText (3.0f);
+    auto claim = wrappedText (juce::Justification::centred, 3.0f);
     appendHighlighted (claim,
                        "Your DAW might claim the LAUNCHPAD for itself. Set the Control Surface to "
-                           + juce::String::charToString ((juce::juce_wchar) 0x201c) + "None"
-                           + juce::String::charToString ((juce::juce_wchar) 0x201d) + " to stop it.",
-                       normalFont, strongFont, Colours::text, Colours::accent);
+                           + inQuotes ("None") + " to stop it.",
+                       normalFont, strongFont, Palette::ink, Palette::accent);
 
     const auto h1 = layoutHeight (requirement, area.getWidth());
     const auto h2 = layoutHeight (heading, area.getWidth());
@@ -556,13 +535,9 @@ void AppEditor::paintWarnings (juce::Graphics& g)
     const auto linkWidth = textWidth (normalFont, linkText);
     const auto linkX = (area.getWidth() - linkWidth) * 0.5f + area.getX();
 
-    g.setFont (normalFont);
-    g.setColour (Colours::link);
-    g.drawText (linkText, juce::Rectangle<float> (linkX, linkY, linkWidth + 2.0f, linkHeight),
-                juce::Justification::left, false);
-    g.fillRect (juce::Rectangle<float> (linkX, linkY + normalFont.getAscent() + 1.5f, linkWidth, 1.0f));
-
     moreHelpArea = { linkX, linkY, linkWidth, linkHeight };
+    g.setColour (Palette::link);
+    drawUnderlined (g, normalFont, linkText, moreHelpArea, 1.5f);
 }
 
 void AppEditor::paintPicture (juce::Graphics& g)
@@ -624,12 +599,12 @@ void AppEditor::paintOrientationSelector (juce::Graphics& g, juce::Rectangle<int
 
             if (isChosen)
             {
-                g.setColour (Colours::accent);
+                g.setColour (Palette::accent);
                 g.fillEllipse (point.x - 15.66f, point.y - 15.66f, 31.32f, 31.32f);
             }
 
             const auto direction = group.arrows[j];
-            g.setColour (isChosen ? Colours::background : Colours::rule);
+            g.setColour (isChosen ? Palette::paper : Palette::rule);
             g.fillPath (roundedTriangle (arrowCorners (direction, point + nudge (direction)), 2.0f));
         }
     }
@@ -682,7 +657,7 @@ void AppEditor::paintPads (juce::Graphics& g, juce::Rectangle<int> inner, int ce
     const auto oy = (float) (inner.getY() + (inner.getHeight() - 8 * cell) / 2);
     const auto pitch = (float) cell;
 
-    g.setColour (Colours::text);
+    g.setColour (Palette::ink);
     g.fillRoundedRectangle (ox - 2.0f, oy - 2.0f, 8.0f * pitch + 4.0f, 8.0f * pitch + 4.0f, 5.0f);
 
     for (int row = 0; row < 8; ++row)
@@ -709,7 +684,7 @@ void AppEditor::paintPads (juce::Graphics& g, juce::Rectangle<int> inner, int ce
 void AppEditor::paintOverChildren (juce::Graphics& g)
 {
     const auto width = getWidth();
-    g.setColour (Colours::rule);
+    g.setColour (Palette::rule);
     g.fillRect (leftColumnWidth + (width - leftColumnWidth) / 2, 0, 1, tabBarHeight);
 
     if (audioTab.isSelected())
@@ -762,15 +737,7 @@ void AppEditor::mouseUp (const juce::MouseEvent& e)
 
 void AppEditor::openSetupGuide()
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Setup Guide";
-    options.dialogBackgroundColour = Colours::background;
-    options.content.setOwned (new HelpPanel (lookAndFeel));
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    launchDialog ("Setup Guide", std::make_unique<HelpPanel> (lookAndFeel));
 }
 
 } // namespace glim

@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "editor/EditorText.h"
 #include "editor/KeywordHighlighter.h"
+#include "editor/Palette.h"
 
 #include <BinaryData.h>
 
@@ -11,34 +12,10 @@ namespace glim
 
 namespace
 {
-const juce::Colour background (0xfff5f3ee);
-const juce::Colour textColour (0xff1a1a18);
-const juce::Colour keyWordColour (0xff1a6e4a);
-const juce::Colour footerColour (0xff8a8a82);
-const juce::Colour linkColour (0xff4488ee);
-
 constexpr float leftEdge = 24.0f;
 constexpr float footerHeight = 13.0f;
 
-const juce::String openQuote = juce::String::charToString ((juce::juce_wchar) 0x201c);
-const juce::String closeQuote = juce::String::charToString ((juce::juce_wchar) 0x201d);
 const juce::String middleDot = juce::String::charToString ((juce::juce_wchar) 0x00b7);
-
-juce::AttributedString makeText (float lineSpacing)
-{
-    juce::AttributedString text;
-    text.setWordWrap (juce::AttributedString::byWord);
-    text.setJustification (juce::Justification::left);
-    text.setLineSpacing (lineSpacing);
-    return text;
-}
-
-float layoutHeight (const juce::AttributedString& text, float width)
-{
-    juce::TextLayout layout;
-    layout.createLayout (text, width, 10000000.0f);
-    return layout.getHeight();
-}
 
 void drawPlain (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
 {
@@ -72,7 +49,7 @@ HelpPanel::HelpPanel (LookAndFeel_Fernhollow& fonts, Platform platformToUse)
 
 void HelpPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
+    g.fillAll (Palette::paper);
 
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -81,15 +58,15 @@ void HelpPanel::paint (juce::Graphics& g)
 
     auto highlighted = [this] (const juce::String& text)
     {
-        auto result = makeText (4.0f);
-        appendHighlighted (result, text, bodyFont, strongFont, textColour, keyWordColour);
+        auto result = wrappedText (juce::Justification::left, 4.0f);
+        appendHighlighted (result, text, bodyFont, strongFont, Palette::ink, Palette::accent);
         return result;
     };
 
     auto heading = [this] (const juce::String& text)
     {
-        auto result = makeText (0.0f);
-        result.append (text, strongFont, textColour);
+        auto result = wrappedText (juce::Justification::left, 0.0f);
+        result.append (text, strongFont, Palette::ink);
         return result;
     };
 
@@ -101,11 +78,11 @@ void HelpPanel::paint (juce::Graphics& g)
     const auto h2 = heading ("Set up the port in MIDI Preferences:");
     const auto p2 =
         highlighted ("Control Surface = MackieControl\nInput = None (VERY IMPORTANT, THIS NEEDS TO BE "
-                     + openQuote + "None" + closeQuote + ".)\nOutput = your VIRTUAL MIDI PORT");
+                     + inQuotes ("None") + ".)\nOutput = your VIRTUAL MIDI PORT");
     const auto p3 =
         highlighted ("WARNING: Even though we're hiding the LAUNCHPAD from the DAW, it might find it and "
                      "claim it for itself. Set the LAUNCHPAD control surface to "
-                     + openQuote + "None" + closeQuote + " to stop it.");
+                     + inQuotes ("None") + " to stop it.");
 
     const auto hP1 = layoutHeight (p1, tw);
     const auto hH1 = layoutHeight (h1, tw);
@@ -148,18 +125,19 @@ juce::Rectangle<float> HelpPanel::drawLinkLine (juce::Graphics& g, float x, floa
     const auto b = textWidth (bodyFont, link);
     const auto c = textWidth (bodyFont, suffix);
 
+    const juce::Rectangle<float> linkBox{ x + a, y, b, lineHeight };
+
     g.setFont (bodyFont);
-    g.setColour (textColour);
+    g.setColour (Palette::ink);
     drawPlain (g, prefix, { x, y, a + 2.0f, lineHeight });
 
-    g.setColour (linkColour);
-    drawPlain (g, link, { x + a, y, b + 2.0f, lineHeight });
-    g.fillRect (juce::Rectangle<float> (x + a, y + bodyFont.getAscent() + 1.5f, b, 1.0f));
+    g.setColour (Palette::link);
+    drawUnderlined (g, bodyFont, link, linkBox, 1.5f);
 
-    g.setColour (textColour);
+    g.setColour (Palette::ink);
     drawPlain (g, suffix, { x + a + b, y, c + 2.0f, lineHeight });
 
-    return { x + a, y, b, lineHeight };
+    return linkBox;
 }
 
 void HelpPanel::drawFooter (juce::Graphics& g, float textWidthAvailable)
@@ -169,7 +147,7 @@ void HelpPanel::drawFooter (juce::Graphics& g, float textWidthAvailable)
     const auto rowHeight = footerHeight + 4.0f;
 
     g.setFont (font);
-    g.setColour (footerColour);
+    g.setColour (Palette::mutedInk);
     drawPlain (g,
                "Glimmerbar  v" + juce::String (JucePlugin_VersionString) + "  " + middleDot
                    + " made by Fernhollow",
@@ -183,15 +161,12 @@ void HelpPanel::drawFooter (juce::Graphics& g, float textWidthAvailable)
     const auto xs = (float) getWidth() - leftEdge - ws;
     const auto xl = xs - wp - wl;
 
-    g.setColour (footerColour);
+    g.setColour (Palette::mutedInk);
     drawPlain (g, separator, { xs - wp, fy, wp + 2.0f, rowHeight });
 
-    const auto underlineY = fy + font.getAscent() + 2.0f;
-    g.setColour (linkColour);
-    drawPlain (g, licenceText, { xl, fy, wl + 2.0f, rowHeight });
-    g.fillRect (juce::Rectangle<float> (xl, underlineY, wl, 1.0f));
-    drawPlain (g, logText, { xs, fy, ws + 2.0f, rowHeight });
-    g.fillRect (juce::Rectangle<float> (xs, underlineY, ws, 1.0f));
+    g.setColour (Palette::link);
+    drawUnderlined (g, font, licenceText, { xl, fy, wl, rowHeight }, 2.0f);
+    drawUnderlined (g, font, logText, { xs, fy, ws, rowHeight }, 2.0f);
 
     // The small footer links get a wider target than the text itself.
     logLinkArea = { xs - 4.0f, fy - 2.0f, ws + 8.0f, footerHeight + 8.0f };

@@ -1,5 +1,8 @@
 #include "editor/Knob.h"
 
+#include "editor/EditorText.h"
+#include "editor/Palette.h"
+
 namespace glim
 {
 
@@ -8,6 +11,9 @@ namespace
 constexpr float startAngle = juce::MathConstants<float>::pi * 7.0f / 6.0f;
 constexpr float endAngle = juce::MathConstants<float>::pi * 8.0f / 3.0f;
 constexpr float sweep = juce::MathConstants<float>::pi * 1.5f;
+
+// Only the knob's body is drawn in this shade.
+const juce::Colour bodyColour{ 0xffede9e2 };
 } // namespace
 
 Knob::Knob (LookAndFeel_Fernhollow& lf, float knobSize, const juce::String& labelText,
@@ -51,7 +57,7 @@ void Knob::paint (juce::Graphics& g)
     const auto arcRadius = size * 0.5f - 5.0f;
     const auto pointerLength = size * 0.5f - 14.0f;
 
-    g.setColour (juce::Colour (0xffede9e2));
+    g.setColour (bodyColour);
     g.fillEllipse (cx - bodyRadius, cy - bodyRadius, bodyRadius * 2.0f, bodyRadius * 2.0f);
 
     const auto proportion = static_cast<float> (valueToProportionOfLength (getValue()));
@@ -60,7 +66,7 @@ void Knob::paint (juce::Graphics& g)
 
     juce::Path track;
     track.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
-    g.setColour (juce::Colour (0xffd4d2c8));
+    g.setColour (Palette::rule);
     g.strokePath (track, stroke);
 
     // At the minimum there is nothing to fill; a zero-length arc would still leave a dot.
@@ -68,35 +74,32 @@ void Knob::paint (juce::Graphics& g)
     {
         juce::Path value;
         value.addCentredArc (cx, cy, arcRadius, arcRadius, 0.0f, startAngle, angle, true);
-        g.setColour (juce::Colour (0xff1a6e4a));
+        g.setColour (Palette::accent);
         g.strokePath (value, stroke);
     }
 
-    g.setColour (juce::Colour (0xff1a1a18));
+    g.setColour (Palette::ink);
     g.drawLine (cx, cy, cx + std::sin (angle) * pointerLength, cy - std::cos (angle) * pointerLength, 1.5f);
     g.fillEllipse (cx - 2.5f, cy - 2.5f, 5.0f, 5.0f);
 
     if (label.isNotEmpty())
     {
         g.setFont (lookAndFeel.getTextFont (11.0f, 400).withExtraKerningFactor (0.1f));
-        g.setColour (juce::Colour (0xff8a8a82));
+        g.setColour (Palette::mutedInk);
         g.drawText (label.toUpperCase(), juce::Rectangle<int> (0, 0, static_cast<int> (width), 14),
                     juce::Justification::centred, true);
     }
 
     const auto figureSize = size >= 60.0f ? 18.0f : 13.0f;
 
-    juce::AttributedString text;
-    text.setJustification (juce::Justification::centred);
-    text.setWordWrap (juce::AttributedString::byWord);
-    text.setLineSpacing (0.0f);
+    auto text = wrappedText (juce::Justification::centred, 0.0f);
     text.append (juce::String (getValue(), getNumDecimalPlacesToDisplay()),
-                 lookAndFeel.getMonoFont (figureSize, 300), juce::Colour (0xff1a1a18));
+                 lookAndFeel.getMonoFont (figureSize, 300), Palette::ink);
 
     if (suffix.isNotEmpty())
     {
         text.append ("  ");
-        text.append (suffix, lookAndFeel.getTextFont (figureSize * 0.6f, 400), juce::Colour (0xff8a8a82));
+        text.append (suffix, lookAndFeel.getTextFont (figureSize * 0.6f, 400), Palette::mutedInk);
     }
 
     text.draw (g, { 0.0f, size + labelH + 4.0f, width, 22.0f });

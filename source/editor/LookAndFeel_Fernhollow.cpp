@@ -1,5 +1,7 @@
 #include "editor/LookAndFeel_Fernhollow.h"
 
+#include "editor/Palette.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -9,13 +11,6 @@ namespace glim
 
 namespace
 {
-const juce::Colour paper{ 0xfff5f3ee };
-const juce::Colour ink{ 0xff1a1a18 };
-const juce::Colour slate{ 0xff8a8a82 };
-const juce::Colour rule{ 0xffd4d2c8 };
-const juce::Colour shade{ 0xffe8e6de };
-const juce::Colour accent{ 0xff1a6e4a };
-
 juce::Typeface::Ptr loadFace (const LookAndFeel_Fernhollow::ResourceLookup& lookup, const char* name)
 {
     if (!lookup)
@@ -48,50 +43,48 @@ LookAndFeel_Fernhollow::LookAndFeel_Fernhollow (const ResourceLookup& lookup)
     , monoLight (loadFace (lookup, "DMMonoLight_ttf"))
     , monoRegular (loadFace (lookup, "DMMonoRegular_ttf"))
 {
-    const juce::Colour transparent{ 0x00000000 };
-
     const std::initializer_list<std::pair<int, juce::Colour>> palette{
-        { juce::ResizableWindow::backgroundColourId, paper },
-        { juce::Label::textColourId, ink },
-        { juce::Label::backgroundColourId, transparent },
-        { juce::Label::outlineColourId, transparent },
-        { juce::ComboBox::backgroundColourId, paper },
-        { juce::ComboBox::outlineColourId, rule },
-        { juce::ComboBox::textColourId, ink },
-        { juce::ComboBox::arrowColourId, slate },
-        { juce::ComboBox::buttonColourId, paper },
-        { juce::ComboBox::focusedOutlineColourId, ink },
-        { juce::PopupMenu::backgroundColourId, paper },
-        { juce::PopupMenu::textColourId, ink },
-        { juce::PopupMenu::headerTextColourId, slate },
-        { juce::PopupMenu::highlightedBackgroundColourId, shade },
-        { juce::PopupMenu::highlightedTextColourId, ink },
-        { juce::TextButton::buttonColourId, paper },
-        { juce::TextButton::buttonOnColourId, shade },
-        { juce::TextButton::textColourOffId, slate },
-        { juce::TextButton::textColourOnId, ink },
-        { juce::Slider::backgroundColourId, paper },
-        { juce::Slider::trackColourId, rule },
-        { juce::Slider::thumbColourId, ink },
-        { juce::Slider::textBoxTextColourId, ink },
-        { juce::Slider::textBoxBackgroundColourId, paper },
-        { juce::Slider::textBoxOutlineColourId, rule },
-        { juce::Slider::textBoxHighlightColourId, accent },
-        { juce::TextEditor::backgroundColourId, paper },
-        { juce::TextEditor::textColourId, ink },
-        { juce::TextEditor::highlightColourId, accent },
-        { juce::TextEditor::highlightedTextColourId, paper },
-        { juce::TextEditor::outlineColourId, rule },
-        { juce::TextEditor::focusedOutlineColourId, ink },
-        { juce::ScrollBar::backgroundColourId, paper },
-        { juce::ScrollBar::thumbColourId, rule },
-        { juce::ScrollBar::trackColourId, paper },
-        { juce::ToggleButton::textColourId, ink },
-        { juce::ToggleButton::tickColourId, accent },
-        { juce::ToggleButton::tickDisabledColourId, rule },
-        { juce::ListBox::backgroundColourId, paper },
-        { juce::ListBox::outlineColourId, rule },
-        { juce::ListBox::textColourId, ink },
+        { juce::ResizableWindow::backgroundColourId, Palette::paper },
+        { juce::Label::textColourId, Palette::ink },
+        { juce::Label::backgroundColourId, juce::Colours::transparentBlack },
+        { juce::Label::outlineColourId, juce::Colours::transparentBlack },
+        { juce::ComboBox::backgroundColourId, Palette::paper },
+        { juce::ComboBox::outlineColourId, Palette::rule },
+        { juce::ComboBox::textColourId, Palette::ink },
+        { juce::ComboBox::arrowColourId, Palette::mutedInk },
+        { juce::ComboBox::buttonColourId, Palette::paper },
+        { juce::ComboBox::focusedOutlineColourId, Palette::ink },
+        { juce::PopupMenu::backgroundColourId, Palette::paper },
+        { juce::PopupMenu::textColourId, Palette::ink },
+        { juce::PopupMenu::headerTextColourId, Palette::mutedInk },
+        { juce::PopupMenu::highlightedBackgroundColourId, Palette::highlight },
+        { juce::PopupMenu::highlightedTextColourId, Palette::ink },
+        { juce::TextButton::buttonColourId, Palette::paper },
+        { juce::TextButton::buttonOnColourId, Palette::highlight },
+        { juce::TextButton::textColourOffId, Palette::mutedInk },
+        { juce::TextButton::textColourOnId, Palette::ink },
+        { juce::Slider::backgroundColourId, Palette::paper },
+        { juce::Slider::trackColourId, Palette::rule },
+        { juce::Slider::thumbColourId, Palette::ink },
+        { juce::Slider::textBoxTextColourId, Palette::ink },
+        { juce::Slider::textBoxBackgroundColourId, Palette::paper },
+        { juce::Slider::textBoxOutlineColourId, Palette::rule },
+        { juce::Slider::textBoxHighlightColourId, Palette::accent },
+        { juce::TextEditor::backgroundColourId, Palette::paper },
+        { juce::TextEditor::textColourId, Palette::ink },
+        { juce::TextEditor::highlightColourId, Palette::accent },
+        { juce::TextEditor::highlightedTextColourId, Palette::paper },
+        { juce::TextEditor::outlineColourId, Palette::rule },
+        { juce::TextEditor::focusedOutlineColourId, Palette::ink },
+        { juce::ScrollBar::backgroundColourId, Palette::paper },
+        { juce::ScrollBar::thumbColourId, Palette::rule },
+        { juce::ScrollBar::trackColourId, Palette::paper },
+        { juce::ToggleButton::textColourId, Palette::ink },
+        { juce::ToggleButton::tickColourId, Palette::accent },
+        { juce::ToggleButton::tickDisabledColourId, Palette::rule },
+        { juce::ListBox::backgroundColourId, Palette::paper },
+        { juce::ListBox::outlineColourId, Palette::rule },
+        { juce::ListBox::textColourId, Palette::ink },
     };
 
     for (const auto& [id, colour] : palette)
@@ -139,12 +132,12 @@ void LookAndFeel_Fernhollow::drawButtonBackground (juce::Graphics& g, juce::Butt
     if (button.getToggleState())
     {
         fill = button.findColour (juce::TextButton::buttonOnColourId);
-        border = slate;
+        border = Palette::mutedInk;
     }
     else if (shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown)
     {
-        fill = shade;
-        border = slate;
+        fill = Palette::highlight;
+        border = Palette::mutedInk;
     }
     else
     {
@@ -152,7 +145,7 @@ void LookAndFeel_Fernhollow::drawButtonBackground (juce::Graphics& g, juce::Butt
         // A button given its own text colour is outlined in it.
         border = button.isColourSpecified (juce::TextButton::textColourOffId)
                      ? button.findColour (juce::TextButton::textColourOffId)
-                     : rule;
+                     : Palette::rule;
     }
 
     const auto w = static_cast<float> (button.getWidth());
@@ -248,7 +241,8 @@ void LookAndFeel_Fernhollow::drawComboBox (juce::Graphics& g, int width, int hei
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 2.0f);
 
     // The box's label takes the focus while it is edited; the border still shows it.
-    g.setColour (box.hasKeyboardFocus (true) ? ink : box.findColour (juce::ComboBox::outlineColourId));
+    g.setColour (box.hasKeyboardFocus (true) ? Palette::ink
+                                             : box.findColour (juce::ComboBox::outlineColourId));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f), 2.0f, 1.0f);
 
     juce::Path arrow;
@@ -294,16 +288,16 @@ void LookAndFeel_Fernhollow::drawLinearSlider (juce::Graphics& g, int x, int y, 
     const auto left = static_cast<float> (x);
     const auto top = static_cast<float> (y) + static_cast<float> (height) * 0.5f - 1.0f;
 
-    g.setColour (rule);
+    g.setColour (Palette::rule);
     g.fillRoundedRectangle (left, top, static_cast<float> (width), 2.0f, 1.0f);
 
     if (sliderPos > left)
     {
-        g.setColour (accent);
+        g.setColour (Palette::accent);
         g.fillRoundedRectangle (left, top, sliderPos - left, 2.0f, 1.0f);
     }
 
-    g.setColour (ink);
+    g.setColour (Palette::ink);
     g.fillEllipse (sliderPos - 5.0f, top - 4.0f, 10.0f, 10.0f);
 }
 

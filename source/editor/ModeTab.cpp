@@ -1,5 +1,7 @@
 #include "editor/ModeTab.h"
 
+#include "editor/Palette.h"
+
 namespace glim
 {
 
@@ -33,7 +35,7 @@ void ModeTab::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (juce::Colour (0xfff5f3ee));
+    g.fillAll (Palette::paper);
 
     if (selected)
     {
@@ -42,7 +44,7 @@ void ModeTab::paint (juce::Graphics& g)
     }
 
     g.setFont (lookAndFeel.getTextFont (16.0f, 400).withExtraKerningFactor (0.08f));
-    g.setColour (juce::Colour (selected ? 0xff1a1a18 : 0xff8a8a82));
+    g.setColour (selected ? Palette::ink : Palette::mutedInk);
     g.drawText (label.toUpperCase(), juce::Rectangle<int> (0, 3, w, juce::jmax (0, h - 3)),
                 juce::Justification::centred, true);
 }

@@ -1,5 +1,7 @@
 #include "editor/MonoButton.h"
 
+#include "editor/Palette.h"
+
 namespace glim
 {
 
@@ -19,15 +21,14 @@ void MonoButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
 
     if (shouldDrawButtonAsHighlighted)
     {
-        g.setColour (juce::Colour (0xffe8e6de));
+        g.setColour (Palette::highlight);
         g.fillRoundedRectangle (0.0f, 0.0f, static_cast<float> (w), static_cast<float> (h), 2.0f);
     }
 
     const auto ty = (h - 24) / 2;
-    const juce::Colour green{ 0xff1a6e4a };
 
     g.setFont (lookAndFeel.getTextFont (12.0f, 600).withExtraKerningFactor (0.1f));
-    g.setColour (green);
+    g.setColour (Palette::accent);
     g.drawText ("MONO", juce::Rectangle<int> (0, ty, w, 14), juce::Justification::centred, true);
 
     const juce::Rectangle<float> indicator (static_cast<float> (w / 2 - 4), static_cast<float> (ty + 16),
@@ -35,12 +36,12 @@ void MonoButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighligh
 
     if (getToggleState())
     {
-        g.setColour (green);
+        g.setColour (Palette::accent);
         g.fillEllipse (indicator);
     }
     else
     {
-        g.setColour (juce::Colour (0xff8a8a82));
+        g.setColour (Palette::mutedInk);
         g.drawEllipse (indicator, 1.2f);
     }
 }

@@ -1,9 +1,9 @@
 #include "app/SettingsPanel.h"
+#include "support/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,20 +17,10 @@ namespace juce::detail
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
 
+using namespace image_test;
+
 namespace
 {
-const juce::Colour paper{ 0xfff5f3ee };
-const juce::Colour slate{ 0xff8a8a82 };
-const juce::Colour rule{ 0xffd4d2c8 };
-
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
 template <typename ComponentType>
 std::vector<ComponentType*> findAll (juce::Component& root)
 {
@@ -71,26 +61,6 @@ bool dispatchUntil (const std::function<bool()>& done)
     }
 
     return done();
-}
-
-/** Xlib's default error handler exits the process, and JUCE installs its own only in a real
-    application; a display without a window manager lacks atoms that JUCE's windows refer to. */
-void tolerateXErrors()
-{
-    static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY);
-        auto* setHandler = xlib != nullptr ? dlsym (xlib, "XSetErrorHandler") : nullptr;
-
-        if (setHandler == nullptr)
-            return false;
-
-        reinterpret_cast<Handler (*) (Handler)> (setHandler) ([] (void*, void*) { return 0; });
-        return true;
-    }();
-
-    juce::ignoreUnused (installed);
 }
 
 juce::DialogWindow* findAudioSettingsDialog()

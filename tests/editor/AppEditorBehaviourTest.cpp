@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 using namespace editor_test;
+using namespace image_test;
 
 namespace
 {
@@ -57,7 +58,7 @@ TEST (AppEditorControls, BothModesShowUntilTheFirstTickThenOnlyTheCurrentOne)
 
         EXPECT_EQ (a.audioTab().isSelected(), mode == 0);
         EXPECT_EQ (a.mcuTab().isSelected(), mode == 1);
-        EXPECT_EQ (a.launchpadLabel().findColour (juce::Label::textColourId), juce::Colour (0xff1a6e4a));
+        EXPECT_EQ (a.launchpadLabel().findColour (juce::Label::textColourId), accent);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 using namespace editor_test;
+using namespace image_test;
 
 namespace
 {

@@ -1,14 +1,10 @@
 #include "EditorTestSupport.h"
 
 using namespace editor_test;
+using namespace image_test;
 
 namespace
 {
-const juce::Colour background (0xfff5f3ee);
-const juce::Colour plate (0xff1a1a18);
-const juce::Colour accent (0xff1a6e4a);
-const juce::Colour rule (0xffd4d2c8);
-const juce::Colour linkBlue (0xff4488ee);
 const juce::Colour unlit (0xff2a2a26);
 
 // The picture at 640 x 445: pads from (268, 93) on a 37-pixel pitch.
@@ -25,11 +21,10 @@ juce::Colour padPixel (const juce::Image& image, int row, int column)
     return image.getPixelAt (p.x, p.y);
 }
 
+/** Like near, but whatever the alpha. */
 bool isNear (juce::Colour a, juce::Colour b, int tolerance = 2)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance
-           && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return near (a.withAlpha (1.0f), b.withAlpha (1.0f), tolerance);
 }
 
 int countPixels (const juce::Image& image, juce::Rectangle<int> area,
@@ -86,7 +81,7 @@ TEST (AppEditorPaint, PadColourOfEachCode)
     {
         const auto p = padCentre ((int) (i * 7) / 8, (int) (i * 7) % 8);
         SCOPED_TRACE ("code " + std::to_string (cases[i].code));
-        expectPixel (image, p.x, p.y, cases[i].colour);
+        expectColour (image, p.x, p.y, cases[i].colour, 1);
     }
 }
 
@@ -102,13 +97,13 @@ TEST (AppEditorPaint, OnlyLitPadsGlow)
 
     // The plate shows between the pads; a glow tints it around a lit pad only.
     const auto litGap = image.getPixelAt (originX + 2 * cell, padCentre (2, 2).y);
-    EXPECT_GT (litGap.getGreen(), plate.getGreen() + 20) << litGap.toDisplayString (true);
+    EXPECT_GT (litGap.getGreen(), ink.getGreen() + 20) << litGap.toDisplayString (true);
 
     for (const auto& [row, column] : { std::pair{ 5, 5 }, std::pair{ 5, 6 }, std::pair{ 0, 0 } })
     {
         SCOPED_TRACE ("pad " + std::to_string (row) + "," + std::to_string (column));
-        expectPixel (image, originX + column * cell, padCentre (row, column).y, plate, 0);
-        expectPixel (image, padCentre (row, column).x, originY + row * cell, plate, 0);
+        expectColour (image, originX + column * cell, padCentre (row, column).y, ink);
+        expectColour (image, padCentre (row, column).x, originY + row * cell, ink);
     }
 }
 
@@ -119,26 +114,26 @@ TEST (AppEditorPaint, PlateAndPadsSitOnTheCellGrid)
     const auto y = padCentre (3, 0).y;
 
     // Plate (266, 91, 300, 300); pads 35 pixels wide every 37 pixels from x 269.
-    expectPixel (image, 265, y, background, 0);
-    expectPixel (image, 266, y, plate, 0);
-    expectPixel (image, 565, y, plate, 0);
-    expectPixel (image, 566, y, background, 0);
+    expectColour (image, 265, y, paper);
+    expectColour (image, 266, y, ink);
+    expectColour (image, 565, y, ink);
+    expectColour (image, 566, y, paper);
 
     for (int c = 0; c < 8; ++c)
     {
         SCOPED_TRACE ("column " + std::to_string (c));
-        expectPixel (image, originX + c * cell, y, plate, 0);
-        expectPixel (image, originX + c * cell + 1, y, unlit, 0);
-        expectPixel (image, originX + c * cell + 35, y, unlit, 0);
-        expectPixel (image, originX + c * cell + 36, y, plate, 0);
+        expectColour (image, originX + c * cell, y, ink);
+        expectColour (image, originX + c * cell + 1, y, unlit);
+        expectColour (image, originX + c * cell + 35, y, unlit);
+        expectColour (image, originX + c * cell + 36, y, ink);
     }
 
     const auto x = padCentre (0, 4).x;
-    expectPixel (image, x, 90, background, 0);
-    expectPixel (image, x, 91, plate, 0);
-    expectPixel (image, x, 94, unlit, 0);
-    expectPixel (image, x, 390, plate, 0);
-    expectPixel (image, x, 391, background, 0);
+    expectColour (image, x, 90, paper);
+    expectColour (image, x, 91, ink);
+    expectColour (image, x, 94, unlit);
+    expectColour (image, x, 390, ink);
+    expectColour (image, x, 391, paper);
 }
 
 TEST (AppEditorPaint, AudioStylesPlaceTheChannelsAndNeverRotate)
@@ -177,9 +172,9 @@ TEST (AppEditorPaint, AudioStylesPlaceTheChannelsAndNeverRotate)
             const auto lit =
                 std::find (c.litColumns.begin(), c.litColumns.end(), column) != c.litColumns.end();
             SCOPED_TRACE (std::string (c.what) + ", column " + std::to_string (column));
-            expectPixel (image, padCentre (7, column).x, padCentre (7, column).y,
-                         lit ? juce::Colour (0xff00ff00) : unlit);
-            expectPixel (image, padCentre (0, column).x, padCentre (0, column).y, unlit);
+            expectColour (image, padCentre (7, column).x, padCentre (7, column).y,
+                          lit ? juce::Colour (0xff00ff00) : unlit, 1);
+            expectColour (image, padCentre (0, column).x, padCentre (0, column).y, unlit, 1);
         }
     }
 }
@@ -236,8 +231,8 @@ TEST (AppEditorPaint, OrientationSelectorMarksTheChosenGroup)
 
             SCOPED_TRACE ("orientation " + std::to_string (chosen) + ", group " + std::to_string (group));
             // Beside the first arrow, inside its circle; then the middle of the arrow itself.
-            expectPixel (image, (int) first.x + 10, (int) first.y + 10, isChosen ? accent : background);
-            expectPixel (image, (int) first.x, (int) first.y, isChosen ? background : rule);
+            expectColour (image, (int) first.x + 10, (int) first.y + 10, isChosen ? accent : paper, 1);
+            expectColour (image, (int) first.x, (int) first.y, isChosen ? paper : rule, 1);
         }
     }
 }
@@ -263,7 +258,7 @@ TEST (AppEditorPaint, NoPictureWhenItsAreaIsTooSmall)
         const auto image = render (editor);
 
         const auto drawnPixels = countPixels (image, { 193, 37, c.width - 193, c.height - 37 },
-                                              [] (juce::Colour p) { return p != background; });
+                                              [] (juce::Colour p) { return p != paper; });
         EXPECT_EQ (drawnPixels > 0, c.drawn) << c.width << " x " << c.height;
     }
 }
@@ -280,7 +275,7 @@ TEST (AppEditorPaint, WarningsHighlightKeyWordsAndUnderlineTheLink)
     const auto linkArea = f.access->moreHelpArea().getSmallestIntegerContainer();
     const auto isAccent = [] (juce::Colour p) { return isNear (p, accent, 12); };
     const auto isLink = [] (juce::Colour p) { return isNear (p, linkBlue, 12); };
-    const auto isInk = [] (juce::Colour p) { return isNear (p, plate, 12); };
+    const auto isInk = [] (juce::Colour p) { return isNear (p, ink, 12); };
 
     EXPECT_GT (countPixels (image, warnings, isAccent), 20) << "LAUNCHPAD, MCU METER, VIRTUAL MIDI PORT";
     EXPECT_GT (countPixels (image, warnings, isInk), 20);
@@ -303,7 +298,7 @@ TEST (AppEditorPaint, TitleAndTabRules)
         juce::Colour leftEdgeOfAudioTab, underAudioTab, underMcuTab;
     };
 
-    const Case cases[] = { { 0, rule, background, rule }, { 1, background, rule, background } };
+    const Case cases[] = { { 0, rule, paper, rule }, { 1, paper, rule, paper } };
 
     for (const auto& c : cases)
     {
@@ -314,16 +309,16 @@ TEST (AppEditorPaint, TitleAndTabRules)
         const auto image = render (editor);
 
         SCOPED_TRACE ("mode " + std::to_string (c.mode));
-        expectPixel (image, 416, 18, rule, 0); // between the tabs
-        expectPixel (image, 192, 18, c.leftEdgeOfAudioTab, 0);
-        expectPixel (image, 100, 36, rule, 0);
-        expectPixel (image, 300, 36, c.underAudioTab, 0);
-        expectPixel (image, 500, 36, c.underMcuTab, 0);
-        expectPixel (image, 192, 200, rule, 0); // the column rule
+        expectColour (image, 416, 18, rule); // between the tabs
+        expectColour (image, 192, 18, c.leftEdgeOfAudioTab);
+        expectColour (image, 100, 36, rule);
+        expectColour (image, 300, 36, c.underAudioTab);
+        expectColour (image, 500, 36, c.underMcuTab);
+        expectColour (image, 192, 200, rule); // the column rule
 
         // A green backslash before the dark name.
         const auto title = juce::Rectangle<int> (0, 0, 192, 36);
         EXPECT_GT (countPixels (image, title, [] (juce::Colour p) { return isNear (p, accent, 20); }), 10);
-        EXPECT_GT (countPixels (image, title, [] (juce::Colour p) { return isNear (p, plate, 20); }), 50);
+        EXPECT_GT (countPixels (image, title, [] (juce::Colour p) { return isNear (p, ink, 20); }), 50);
     }
 }

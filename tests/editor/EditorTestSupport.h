@@ -1,11 +1,12 @@
 #pragma once
 
 // Shared by the editor's tests: a fake MIDI device layer, a processor wired to it and to a
-// temporary settings file, and helpers to render components and send them mouse events.
+// temporary settings file, and helpers to send components mouse events.
 
 #include "editor/AppEditor.h"
 #include "launchpad/MidiDevices.h"
 #include "processor/AppProcessor.h"
+#include "support/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,32 +135,12 @@ struct EditorFixture
     std::unique_ptr<glim::AppEditorTestAccess> access;
 };
 
-/** The component and its children drawn into an image, as on screen. */
-inline juce::Image render (juce::Component& component)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g (image);
-    component.paintEntireComponent (g, true);
-    return image;
-}
-
 inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
                              &component, now, position, now, 1, false);
-}
-
-inline void expectPixel (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 1)
-{
-    const auto actual = image.getPixelAt (x, y);
-    const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-    EXPECT_TRUE (near (actual.getRed(), expected.getRed()) && near (actual.getGreen(), expected.getGreen())
-                 && near (actual.getBlue(), expected.getBlue())
-                 && near (actual.getAlpha(), expected.getAlpha()))
-        << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true) << ", expected "
-        << expected.toDisplayString (true);
 }
 
 /** The first and last whole-pixel mouse positions inside an area (events carry whole pixels). */

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 using namespace editor_test;
+using namespace image_test;
 
 namespace
 {

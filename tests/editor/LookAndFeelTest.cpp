@@ -1,21 +1,16 @@
 #include "editor/LookAndFeel_Fernhollow.h"
+#include "support/ImageTestSupport.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <set>
 #include <string>
 
+using namespace image_test;
+
 namespace
 {
-const juce::Colour paper{ 0xfff5f3ee };
-const juce::Colour ink{ 0xff1a1a18 };
-const juce::Colour slate{ 0xff8a8a82 };
-const juce::Colour rule{ 0xffd4d2c8 };
-const juce::Colour shade{ 0xffe8e6de };
-const juce::Colour accent{ 0xff1a6e4a };
-
 /** Serves only the named embedded fonts, as if the others had not been built in. */
 glim::LookAndFeel_Fernhollow::ResourceLookup onlyFonts (std::set<std::string> names)
 {
@@ -39,70 +34,10 @@ juce::Image blankImage (int w, int h, juce::Colour fill)
     return image;
 }
 
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    const auto close = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
-    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed())
-           && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
-}
-
-void expectColour (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 0)
-{
-    const auto actual = image.getPixelAt (x, y);
-    EXPECT_TRUE (near (actual, expected, tolerance))
-        << "at (" << x << ", " << y << "): " << actual.toDisplayString (true) << " instead of "
-        << expected.toDisplayString (true);
-}
-
-/** The colour of the most opaque pixel: on a transparent image that is the drawing colour itself. */
-juce::Colour strongestPixel (const juce::Image& image)
-{
-    juce::Colour best = juce::Colours::transparentBlack;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
-                best = image.getPixelAt (x, y);
-
-    return best;
-}
-
+/** True when columns x0 to x1 of rows y0 to y1 (ends excluded) hold only the colour. */
 bool columnsAreFilledWith (const juce::Image& image, int x0, int x1, int y0, int y1, juce::Colour colour)
 {
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (image.getPixelAt (x, y) != colour)
-                return false;
-
-    return true;
-}
-
-/** Xlib's default error handler exits the process, and JUCE installs its own only in a real
-    application; a display without a window manager lacks atoms that JUCE's windows refer to. */
-void tolerateXErrors()
-{
-    static const bool installed = []
-    {
-        using Handler = int (*) (void*, void*);
-        auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY);
-        auto* setHandler = xlib != nullptr ? dlsym (xlib, "XSetErrorHandler") : nullptr;
-
-        if (setHandler == nullptr)
-            return false;
-
-        reinterpret_cast<Handler (*) (Handler)> (setHandler) ([] (void*, void*) { return 0; });
-        return true;
-    }();
-
-    juce::ignoreUnused (installed);
+    return inkedBounds (image, { x0, y0, x1 - x0, y1 - y0 }, colour).isEmpty();
 }
 
 /** Hosts a widget under the look and feel, as the editor hosts its controls. */
@@ -669,10 +604,7 @@ TEST (LookAndFeelSlider, OtherStylesAreDrawnByTheBaseLook)
         const auto imageA = render (a);
         const auto imageB = render (b);
 
-        int differing = 0;
-        for (int y = 0; y < 160; ++y)
-            for (int x = 0; x < 60; ++x)
-                differing += imageA.getPixelAt (x, y) != imageB.getPixelAt (x, y) ? 1 : 0;
+        const auto differing = differingPixels (imageA, imageB);
 
         EXPECT_EQ (differing, 0) << "style " << static_cast<int> (style);
         EXPECT_FALSE (columnsAreFilledWith (imageA, 0, 60, 0, 160, juce::Colours::transparentBlack));
@@ -701,10 +633,7 @@ TEST (LookAndFeelSlider, OtherLinearStylesGoToTheBaseWithoutMinAndMaxPositions)
             base.drawLinearSlider (g, 10, 10, 140, 40, 90.0f, 0.0f, 0.0f, style, slider);
         }
 
-        int differing = 0;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 160; ++x)
-                differing += mine.getPixelAt (x, y) != theirs.getPixelAt (x, y) ? 1 : 0;
+        const auto differing = differingPixels (mine, theirs);
 
         EXPECT_EQ (differing, 0) << "style " << static_cast<int> (style);
         EXPECT_FALSE (columnsAreFilledWith (mine, 0, 160, 0, 60, paper));

@@ -2,72 +2,17 @@
 #include "editor/Knob.h"
 #include "editor/ModeTab.h"
 #include "editor/MonoButton.h"
+#include "support/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace image_test;
+
 namespace
 {
-const juce::Colour paper{ 0xfff5f3ee };
-const juce::Colour ink{ 0xff1a1a18 };
-const juce::Colour slate{ 0xff8a8a82 };
-const juce::Colour rule{ 0xffd4d2c8 };
-const juce::Colour shade{ 0xffe8e6de };
-const juce::Colour green{ 0xff1a6e4a };
 const juce::Colour body{ 0xffede9e2 };
-
-/** Paints the component alone into a transparent image of its size. */
-juce::Image render (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    const auto close = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
-    return close (a.getAlpha(), b.getAlpha()) && close (a.getRed(), b.getRed())
-           && close (a.getGreen(), b.getGreen()) && close (a.getBlue(), b.getBlue());
-}
-
-void expectColour (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 0)
-{
-    const auto actual = image.getPixelAt (x, y);
-    EXPECT_TRUE (near (actual, expected, tolerance))
-        << "at (" << x << ", " << y << "): " << actual.toDisplayString (true) << " instead of "
-        << expected.toDisplayString (true);
-}
-
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
-/** The bounds of the pixels in the area that differ from the given colour (empty when none). */
-juce::Rectangle<int> inkedBounds (const juce::Image& image, juce::Rectangle<int> area,
-                                  juce::Colour background)
-{
-    juce::Rectangle<int> bounds;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt (x, y) != background)
-                bounds =
-                    bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
-
-    return bounds;
-}
 
 /** The darkest pixel of the area, by its brightest channel. */
 int darkestLevel (const juce::Image& image, juce::Rectangle<int> area)
@@ -102,8 +47,8 @@ juce::MouseEvent pressOn (juce::Component& c)
 TEST (ModeTab, SelectedTabShowsAccentBarAndDarkCaption)
 {
     glim::LookAndFeel_Fernhollow lf;
-    const juce::Colour accent{ 0xff2a7fd0 };
-    glim::ModeTab tab (lf, "Audio", accent);
+    const juce::Colour tabAccent{ 0xff2a7fd0 };
+    glim::ModeTab tab (lf, "Audio", tabAccent);
     tab.setSize (160, 40);
 
     const auto off = render (tab);
@@ -113,8 +58,8 @@ TEST (ModeTab, SelectedTabShowsAccentBarAndDarkCaption)
 
     for (const auto x : { 0, 80, 159 })
     {
-        expectColour (on, x, 0, accent);
-        expectColour (on, x, 2, accent);
+        expectColour (on, x, 0, tabAccent);
+        expectColour (on, x, 2, tabAccent);
         expectColour (on, x, 3, paper);
         expectColour (off, x, 0, paper);
     }
@@ -136,9 +81,9 @@ TEST (ModeTab, SelectedTabShowsAccentBarAndDarkCaption)
 TEST (ModeTab, CaptionIsUpperCase)
 {
     glim::LookAndFeel_Fernhollow lf;
-    glim::ModeTab lower (lf, "mcu meter", green);
-    glim::ModeTab upper (lf, "MCU METER", green);
-    glim::ModeTab other (lf, "MCU METRE", green);
+    glim::ModeTab lower (lf, "mcu meter", accent);
+    glim::ModeTab upper (lf, "MCU METER", accent);
+    glim::ModeTab other (lf, "MCU METRE", accent);
 
     for (auto* tab : { &lower, &upper, &other })
         tab->setSize (160, 40);
@@ -150,18 +95,18 @@ TEST (ModeTab, CaptionIsUpperCase)
 TEST (ModeTab, TabShorterThanTheBarShowsOnlyTheBar)
 {
     glim::LookAndFeel_Fernhollow lf;
-    glim::ModeTab tab (lf, "Audio", green);
+    glim::ModeTab tab (lf, "Audio", accent);
     tab.setSize (160, 2);
     tab.setSelected (true);
 
     const auto image = render (tab);
-    EXPECT_TRUE (inkedBounds (image, image.getBounds(), green).isEmpty());
+    EXPECT_TRUE (inkedBounds (image, image.getBounds(), accent).isEmpty());
 }
 
 TEST (ModeTab, PressCallsOnClickButNeverSelects)
 {
     glim::LookAndFeel_Fernhollow lf;
-    glim::ModeTab tab (lf, "Audio", green);
+    glim::ModeTab tab (lf, "Audio", accent);
     tab.setSize (160, 40);
 
     // Without a handler a press is ignored.
@@ -190,8 +135,8 @@ TEST (MonoButton, IndicatorIsFilledWhenOnAndOutlinedWhenOff)
     const auto on = render (button);
 
     // The 8 px indicator at (46, 24); nothing behind it when not hovered.
-    expectColour (on, 50, 28, green);
-    expectColour (on, 47, 27, green);
+    expectColour (on, 50, 28, accent);
+    expectColour (on, 47, 27, accent);
     expectColour (off, 50, 28, juce::Colours::transparentBlack);
     EXPECT_TRUE (near (off.getPixelAt (50, 24).withAlpha (1.0f), slate, 2));
     EXPECT_GT (off.getPixelAt (50, 24).getAlpha(), 100);
@@ -204,13 +149,8 @@ TEST (MonoButton, IndicatorIsFilledWhenOnAndOutlinedWhenOff)
     EXPECT_LE (caption.getBottom(), 22);
     EXPECT_NEAR (caption.getCentreX(), 50, 2);
 
-    juce::Colour strongest;
-    for (int y = caption.getY(); y < caption.getBottom(); ++y)
-        for (int x = caption.getX(); x < caption.getRight(); ++x)
-            if (on.getPixelAt (x, y).getAlpha() > strongest.getAlpha())
-                strongest = on.getPixelAt (x, y);
-
-    EXPECT_TRUE (near (strongest.withAlpha (1.0f), green, 3));
+    const auto strongest = strongestPixel (on, caption);
+    EXPECT_TRUE (near (strongest.withAlpha (1.0f), accent, 3));
 }
 
 TEST (MonoButton, HoverFillsTheButtonAndTheButtonTextIsNotShown)

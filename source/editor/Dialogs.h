@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace glim
+{
+
+/** Opens a fixed-size dialog around the content, on the paper background with the system's title bar,
+    asynchronously; Escape closes it, and the closed dialog deletes the content. Message thread only. */
+void launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content);
+
+} // namespace glim
