@@ -270,23 +270,31 @@ TEST (ProcessBlockStyles, ChannelsLandInTheStyleColumns)
         const char* name;
         int style;
         int numChannels;
-        std::map<int, MeterColumn> columns;
+        int orientation;
+        std::map<int, MeterColumn> columns; // upright: meter column to LED colours
     };
 
     const auto a = fullScaleColumn, b = minus12DbColumn;
+    const std::map<int, MeterColumn> wide{ { 0, a }, { 1, a }, { 2, a }, { 3, a },
+                                           { 4, b }, { 5, b }, { 6, b }, { 7, b } };
 
     const std::vector<Case> cases{
-        { "Left", 0, 2, { { 0, a }, { 1, b } } },
-        { "Center", 1, 2, { { 3, a }, { 4, b } } },
-        { "Right", 2, 2, { { 6, a }, { 7, b } } },
-        { "Wide", 3, 2, { { 0, a }, { 1, a }, { 2, a }, { 3, a }, { 4, b }, { 5, b }, { 6, b }, { 7, b } } },
-        { "Butterfly", 4, 2, { { 3, a }, { 4, b } } },
-        { "Left, one channel", 0, 1, { { 0, a } } },
-        { "Center, one channel", 1, 1, { { 3, a } } },
-        { "Right, one channel", 2, 1, { { 6, a } } },
-        { "Wide, one channel", 3, 1, { { 0, a }, { 1, a }, { 2, a }, { 3, a } } },
-        { "Butterfly, one channel", 4, 1, { { 3, a }, { 4, a } } },
-        { "Center, three channels", 1, 3, { { 3, a }, { 4, b } } },
+        { "Left", 0, 2, 0, { { 0, a }, { 1, b } } },
+        { "Center", 1, 2, 0, { { 3, a }, { 4, b } } },
+        { "Right", 2, 2, 0, { { 6, a }, { 7, b } } },
+        { "Wide", 3, 2, 0, wide },
+        { "Butterfly", 4, 2, 0, { { 3, a }, { 4, b } } },
+        { "Left, one channel", 0, 1, 0, { { 0, a } } },
+        { "Center, one channel", 1, 1, 0, { { 3, a } } },
+        { "Right, one channel", 2, 1, 0, { { 6, a } } },
+        { "Wide, one channel", 3, 1, 0, { { 0, a }, { 1, a }, { 2, a }, { 3, a } } },
+        { "Butterfly, one channel", 4, 1, 0, { { 3, a }, { 4, a } } },
+        // A third channel is silenced but neither measured nor shown.
+        { "Center, three channels", 1, 3, 0, { { 3, a }, { 4, b } } },
+        { "Wide, three channels", 3, 3, 0, wide },
+        { "Right, Top to Bottom", 2, 2, 1, { { 6, a }, { 7, b } } },
+        { "Butterfly, Left to Right", 4, 2, 2, { { 3, a }, { 4, b } } },
+        { "Wide, Right to Left", 3, 2, 3, wide },
     };
 
     for (const auto& c : cases)
@@ -294,12 +302,20 @@ TEST (ProcessBlockStyles, ChannelsLandInTheStyleColumns)
         // Blocks shorter than the trail's 100 ms step keep the Butterfly trail dark.
         Harness h (44100.0, 1024);
         h.set (glim::ParamIds::meterStyle, (float) c.style);
+        h.set (glim::ParamIds::orientation, (float) c.orientation);
 
         std::vector<float> values{ 1.0f, minus12Db, 1.0f };
         values.resize ((size_t) c.numChannels);
         h.run (values, 1024);
 
-        EXPECT_EQ (h.device.pads, pictureWith (c.columns)) << c.name;
+        const auto upright = pictureWith (c.columns);
+        LedFrame expected;
+        for (int k = 0; k < 8; ++k)
+            for (int column = 0; column < 8; ++column)
+                expected[(size_t) glim::orientedPadIndex (c.orientation, k, column)] =
+                    upright[(size_t) (k * 8 + column)];
+
+        EXPECT_EQ (h.device.pads, expected) << c.name;
     }
 }
 
@@ -319,6 +335,12 @@ TEST (ProcessBlockStyles, ButterflyMonoMirrorsAndTheTrailFollows)
     // 4410-sample blocks are one trail step each at 44100 Hz.
     Harness h (44100.0, 4410);
     h.set (glim::ParamIds::meterStyle, (float) glim::MeterStyle::butterfly);
+
+    // A loud right channel first, so that its level and trail differ from the left's when mono
+    // comes on: the right half must then show the left channel, not what is left of the right.
+    for (int block = 0; block < 4; ++block)
+        h.run ({ 0.05f, 1.0f }, 4410);
+
     h.set (glim::ParamIds::monoSum, 1.0f);
 
     const float levels[] = { 1.0f, 0.3f, 0.05f, 0.6f, 0.0f };
