@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if JUCE_USE_SSE_INTRINSICS
 #include <emmintrin.h>
@@ -12,9 +13,9 @@ namespace glim
 
 namespace
 {
-// Largest |x| of a block, starting from 0; a NaN sample never replaces the running maximum.
-// The SSE lanes give exactly the scalar result: maxps (x, m) is "x > m ? x : m" per lane, NaN
-// included, and the maximum of values >= 0 does not depend on the order they are visited.
+// Largest |x| of a block, starting from 0. NaN and infinite samples are not measurements (a glitching
+// device): they never replace the running maximum, so the envelope stays finite. The SSE lanes give
+// exactly the scalar result: the maximum of values >= 0 does not depend on the order of visiting.
 float blockPeak (const float* samples, int numSamples) noexcept
 {
     float peak = 0.0f;
@@ -22,13 +23,21 @@ float blockPeak (const float* samples, int numSamples) noexcept
 
 #if JUCE_USE_SSE_INTRINSICS
     const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
     auto low = _mm_setzero_ps();
     auto high = _mm_setzero_ps();
 
+    // Lanes holding NaN or infinity compare false against infinity and count as 0.
+    const auto finiteMagnitude = [&] (const float* p)
+    {
+        const auto magnitude = _mm_and_ps (_mm_loadu_ps (p), magnitudeMask);
+        return _mm_and_ps (magnitude, _mm_cmplt_ps (magnitude, infinity));
+    };
+
     for (; i + 8 <= numSamples; i += 8)
     {
-        low = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitudeMask), low);
-        high = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i + 4), magnitudeMask), high);
+        low = _mm_max_ps (finiteMagnitude (samples + i), low);
+        high = _mm_max_ps (finiteMagnitude (samples + i + 4), high);
     }
 
     alignas (16) float lanes[8];
@@ -42,7 +51,7 @@ float blockPeak (const float* samples, int numSamples) noexcept
     for (; i < numSamples; ++i)
     {
         const auto magnitude = std::abs (samples[i]);
-        peak = magnitude > peak ? magnitude : peak;
+        peak = magnitude > peak && magnitude < std::numeric_limits<float>::infinity() ? magnitude : peak;
     }
 
     return peak;

@@ -36,7 +36,7 @@ float referenceDetector (float envelope, const std::vector<float>& samples, floa
     float peak = 0.0f;
 
     for (const auto x : samples)
-        if (std::abs (x) > peak)
+        if (std::isfinite (x) && std::abs (x) > peak)
             peak = std::abs (x);
 
     if (peak > envelope)
@@ -185,9 +185,10 @@ TEST (MeterRendererPlacement, ColumnsLandWhereTheOrientationSays)
     }
 }
 
-TEST (MeterRendererDetector, PeakIsTheLargestMagnitudeIgnoringNaN)
+TEST (MeterRendererDetector, PeakIsTheLargestMagnitudeIgnoringNaNAndInfinity)
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
 
     struct Case
     {
@@ -202,6 +203,8 @@ TEST (MeterRendererDetector, PeakIsTheLargestMagnitudeIgnoringNaN)
         { "NaN in the middle", { 0.2f, nan, 0.1f }, 0.2f },
         { "NaN first", { nan, 0.3f }, 0.3f },
         { "NaN only", { nan, nan }, 0.0f },
+        { "infinity", { 0.4f, inf, -inf, 0.1f }, 0.4f },
+        { "infinity in the vector lanes", std::vector<float> (16, -inf), 0.0f },
         // Long enough for any vector lanes, with the peak in the scalar tail.
         { "peak in the tail",
           [nan]
@@ -273,7 +276,7 @@ TEST (MeterRendererDetector, InstantAttackAndExponentialRelease)
 
 TEST (MeterRendererDetector, MatchesThePlainLoopExactly)
 {
-    // Random blocks of every length around the vector widths, with NaNs and negative values, loud
+    // Random blocks of every length around the vector widths, with NaNs, infinities and negative values, loud
     // and quiet in turn; the result must be bit-identical to the plain loop.
     std::mt19937 random (7);
     std::uniform_real_distribution<float> value (-1.0f, 1.0f);
@@ -289,7 +292,12 @@ TEST (MeterRendererDetector, MatchesThePlainLoopExactly)
         std::vector<float> block ((size_t) length);
 
         for (auto& x : block)
-            x = percent (random) < 3 ? std::numeric_limits<float>::quiet_NaN() : gain * value (random);
+        {
+            const auto roll = percent (random);
+            x = roll < 3   ? std::numeric_limits<float>::quiet_NaN()
+                : roll < 5 ? std::numeric_limits<float>::infinity() * value (random)
+                           : gain * value (random);
+        }
 
         expected = referenceDetector (expected, block, meter.releaseCoeff.load());
         meter.processChannel (0, block.data(), length);
