@@ -269,7 +269,7 @@ public:
     void ReportRuns (const std::vector<Run>& reports) override
     {
         for (const auto& run : reports)
-            if (!run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
+            if (! run.error_occurred && (run.run_type == Run::RT_Iteration || run.aggregate_name == "median"))
                 cpuNanoseconds[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedCPUTime() * toNanoseconds (run.time_unit);
 

@@ -24,7 +24,7 @@ bool parseNumber (const juce::String& text, double& result)
     const auto utf8 = text.toStdString();
     char* end = nullptr;
     result = std::strtod (utf8.c_str(), &end);
-    return !utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (result);
+    return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (result);
 }
 
 /** appLog lines start with "HH:MM:SS.mmm  "; the MCU traffic lines have no stamp. */
@@ -40,7 +40,7 @@ bool hasLogStamp (const juce::String& line)
                         : i == 8               ? c == '.'
                         : (i == 12 || i == 13) ? c == ' '
                                                : juce::CharacterFunctions::isDigit (c);
-        if (!ok)
+        if (! ok)
             return false;
     }
 
@@ -56,7 +56,7 @@ juce::String restAfterWords (const juce::String& line, int count)
     {
         rest = rest.findEndOfWhitespace();
 
-        while (!rest.isEmpty() && !rest.isWhitespace())
+        while (! rest.isEmpty() && ! rest.isWhitespace())
             ++rest;
     }
 
@@ -197,7 +197,7 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
     {
         expectWords (2, 2);
 
-        if (!declaredIds.contains (words[1]))
+        if (! declaredIds.contains (words[1]))
             throw ScenarioError ("no device \"" + words[1] + "\"");
 
         devices.unplug (words[1]);
@@ -300,7 +300,7 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
 
 int ScenarioRunner::parseCount (const juce::String& text)
 {
-    if (!isDecimalInteger (text) || text.getIntValue() < 1 || text.getIntValue() > maxCount)
+    if (! isDecimalInteger (text) || text.getIntValue() < 1 || text.getIntValue() > maxCount)
         throw ScenarioError ("expected a whole number from 1 to " + juce::String (maxCount) + ", not \""
                              + text + "\"");
 
@@ -311,7 +311,7 @@ double ScenarioRunner::parseValue (const juce::String& text)
 {
     double value = 0.0;
 
-    if (!parseNumber (text, value))
+    if (! parseNumber (text, value))
         throw ScenarioError ("expected a number, not \"" + text + "\"");
 
     return value;
@@ -333,7 +333,7 @@ void ScenarioRunner::addDevice (const juce::String& id, const juce::String& name
             std::any_of (present.begin(), present.end(),
                          [&] (const juce::MidiDeviceInfo& info) { return info.identifier == id; });
 
-        if (!sameKind || plugged)
+        if (! sameKind || plugged)
             throw ScenarioError ("device ID \"" + id + "\" is already in use");
     }
     else
@@ -349,7 +349,7 @@ void ScenarioRunner::addDevice (const juce::String& id, const juce::String& name
 
 const juce::String& ScenarioRunner::requireOutput (const juce::String& id) const
 {
-    if (!devices.isOutput (id))
+    if (! devices.isOutput (id))
         throw ScenarioError ("no output \"" + id + "\"");
 
     return id;
@@ -357,7 +357,7 @@ const juce::String& ScenarioRunner::requireOutput (const juce::String& id) const
 
 const juce::String& ScenarioRunner::requireInput (const juce::String& id) const
 {
-    if (!devices.isInput (id))
+    if (! devices.isInput (id))
         throw ScenarioError ("no input \"" + id + "\"");
 
     return id;
@@ -371,7 +371,7 @@ void ScenarioRunner::tick (int count)
         clockMs.store (clockMs.load() + tickMs);
 
         // After the window's shut-down its timer no longer runs: time passes, nothing ticks.
-        if (!timerRunning)
+        if (! timerRunning)
             continue;
 
         print ("tick " + juce::String (++ticksRun));
@@ -420,7 +420,7 @@ void ScenarioRunner::sendMidi (const juce::String& id, const juce::StringArray& 
 
     for (const auto& byte : hex)
     {
-        if (byte.length() != 2 || !byte.containsOnly ("0123456789abcdefABCDEF"))
+        if (byte.length() != 2 || ! byte.containsOnly ("0123456789abcdefABCDEF"))
             throw ScenarioError ("expected a byte as two hex digits, not \"" + byte + "\"");
 
         const auto value = (uint8_t) byte.getHexValue32();

@@ -23,7 +23,7 @@ int main (int argc, char** argv)
 
     std::ifstream file (argv[1]);
 
-    if (!file)
+    if (! file)
     {
         std::cerr << "glimmerbar-sim: cannot read " << argv[1] << "\n";
         return ScenarioRunner::exitScenarioError;

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <csignal>
+#include <csignal>
 #endif
 
 namespace
@@ -14,10 +14,13 @@ namespace
 const char* const applicationName = "Glimmerbar: Launchpad & Launchpad S";
 const char* const applicationVersion = "1.0.2";
 
-std::atomic<bool> interruptRequested { false };
+std::atomic<bool> interruptRequested{ false };
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-extern "C" void onInterruptSignal (int) { interruptRequested.store (true); }
+extern "C" void onInterruptSignal (int)
+{
+    interruptRequested.store (true);
+}
 #endif
 
 /** Turns Ctrl-C and SIGTERM into the same quit request as the close button, on the message thread. */
@@ -38,9 +41,18 @@ public:
 LumigridApp::LumigridApp() = default;
 LumigridApp::~LumigridApp() = default;
 
-const juce::String LumigridApp::getApplicationName() { return applicationName; }
-const juce::String LumigridApp::getApplicationVersion() { return applicationVersion; }
-bool LumigridApp::moreThanOneInstanceAllowed() { return false; }
+const juce::String LumigridApp::getApplicationName()
+{
+    return applicationName;
+}
+const juce::String LumigridApp::getApplicationVersion()
+{
+    return applicationVersion;
+}
+bool LumigridApp::moreThanOneInstanceAllowed()
+{
+    return false;
+}
 
 void LumigridApp::initialise (const juce::String&)
 {
@@ -52,8 +64,8 @@ void LumigridApp::initialise (const juce::String&)
     appLog ("Version: " + juce::String (applicationVersion));
     appLog ("OS:      " + juce::SystemStats::getOperatingSystemName() + " ("
             + juce::SystemStats::getDeviceDescription() + ")");
-    appLog ("CPU:     " + juce::SystemStats::getCpuModel() + ", " + juce::String (juce::SystemStats::getNumCpus())
-            + " cores");
+    appLog ("CPU:     " + juce::SystemStats::getCpuModel() + ", "
+            + juce::String (juce::SystemStats::getNumCpus()) + " cores");
     appLog ("Memory:  " + juce::String (juce::SystemStats::getMemorySizeInMegabytes()) + " MB");
 
     mainWindow.reset (new AppWindow());
@@ -68,7 +80,9 @@ void LumigridApp::watchForInterrupts()
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     // JUCE's own SIGINT handler quits without the window's orderly shut-down; route the signal
     // through systemRequestedQuit instead, like the close button.
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onInterruptSignal;
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
@@ -96,4 +110,7 @@ void LumigridApp::systemRequestedQuit()
 // With a custom standalone application, JUCE's plug-in wrapper asks for the application here
 // instead of through START_JUCE_APPLICATION.
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication() { return new LumigridApp(); }
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new LumigridApp();
+}

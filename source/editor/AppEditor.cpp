@@ -129,7 +129,7 @@ bool isLit (uint8_t code)
 
 juce::Colour padColour (uint8_t code)
 {
-    if (!isLit (code))
+    if (! isLit (code))
         return unlitPad;
 
     return juce::Colour ((uint8_t) ((code & 3) * 85), (uint8_t) (((code >> 4) & 3) * 85), (uint8_t) 0);
@@ -328,7 +328,7 @@ void AppEditor::refreshLaunchpadList()
     auto* midi = processor.midiDevices;
     const auto devices = midi != nullptr ? midi->getOutputDevices() : juce::Array<juce::MidiDeviceInfo>();
 
-    if (!takeChangedNames (devices, knownOutputNames, launchpadCombo))
+    if (! takeChangedNames (devices, knownOutputNames, launchpadCombo))
         return;
 
     const auto current = midi != nullptr ? midi->getLaunchpadOutputIdentifier() : juce::String();
@@ -342,7 +342,7 @@ void AppEditor::refreshPortList()
     auto* midi = processor.midiDevices;
     const auto devices = midi != nullptr ? midi->getInputDevices() : juce::Array<juce::MidiDeviceInfo>();
 
-    if (!takeChangedNames (devices, knownInputNames, portCombo))
+    if (! takeChangedNames (devices, knownInputNames, portCombo))
         return;
 
     const auto current =
@@ -424,8 +424,8 @@ void AppEditor::timerCallback()
                  &styleCombo, &styleLabel, &boostKnob, &boostLabel, &audioSettingsButton, &monoButton })
             control->setVisible (audioMode);
 
-        portCombo.setVisible (!audioMode);
-        portLabel.setVisible (!audioMode);
+        portCombo.setVisible (! audioMode);
+        portLabel.setVisible (! audioMode);
 
         // The visible captions turn green; hidden ones keep whatever they had.
         const auto captionFont = lookAndFeel.getTextFont (12.0f, 600).withExtraKerningFactor (0.1f);
@@ -470,7 +470,7 @@ void AppEditor::paint (juce::Graphics& g)
 
     moreHelpArea = {};
 
-    if (!warningArea.isEmpty())
+    if (! warningArea.isEmpty())
         paintWarnings (g);
 
     paintPicture (g);

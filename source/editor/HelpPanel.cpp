@@ -226,15 +226,16 @@ void HelpPanel::openLicence()
 
     // The temporary folder is shared between users: open only what was written just now, never
     // a file (or link) that someone else left under that name.
-    if (!file.replaceWithData (licence.getData(), licence.getSize()))
+    if (! file.replaceWithData (licence.getData(), licence.getSize()))
         return;
 
     juce::MemoryBlock written;
 
-    if (file.isSymbolicLink() || !file.existsAsFile() || !file.loadFileAsData (written) || written != licence)
+    if (file.isSymbolicLink() || ! file.existsAsFile() || ! file.loadFileAsData (written)
+        || written != licence)
         return;
 
-    if (!platform.openWithDefaultApp (file))
+    if (! platform.openWithDefaultApp (file))
         platform.revealInFileManager (file);
 }
 

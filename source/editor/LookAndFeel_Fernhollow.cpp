@@ -13,7 +13,7 @@ namespace
 {
 juce::Typeface::Ptr loadFace (const LookAndFeel_Fernhollow::ResourceLookup& lookup, const char* name)
 {
-    if (!lookup)
+    if (! lookup)
         return nullptr;
 
     int size = 0;

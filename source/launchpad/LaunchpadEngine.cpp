@@ -221,7 +221,7 @@ void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
     lastOutputId = id;
 
     // Audio device changes and re-choosing the same output notify too.
-    if (!changed)
+    if (! changed)
         return;
 
     if (auto* output = devices.getLaunchpadOutput())
@@ -256,7 +256,7 @@ void LaunchpadEngine::takeOver (MidiDevices::Output* output)
     {
         const auto message = LedMessage::fromEvent (event);
 
-        if (!isReset)
+        if (! isReset)
         {
             takeoverBody.push_back (message);
             continue;

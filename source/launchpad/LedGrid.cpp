@@ -18,6 +18,7 @@ int orientedPadIndex (int orientation, int levelRow, int meterColumn) noexcept
 {
     int padRow = 0, padColumn = 0;
 
+    // clang-format off
     switch (orientation)
     {
         case 0: padRow = levelRow;        padColumn = meterColumn;     break;
@@ -26,6 +27,7 @@ int orientedPadIndex (int orientation, int levelRow, int meterColumn) noexcept
         case 3: padRow = 7 - meterColumn; padColumn = levelRow;        break;
         default: return -1;
     }
+    // clang-format on
 
     if (padRow < 0 || padRow > 7 || padColumn < 0 || padColumn > 7)
         return -1;
@@ -57,9 +59,15 @@ void LedGrid::writeRow (int row, const uint8_t* codes) noexcept
     std::copy (codes, codes + 8, current.begin() + row * 8);
 }
 
-void LedGrid::clear() noexcept { current.fill (LedColour::off); }
+void LedGrid::clear() noexcept
+{
+    current.fill (LedColour::off);
+}
 
-void LedGrid::invalidate() noexcept { sent.fill (LedColour::unknown); }
+void LedGrid::invalidate() noexcept
+{
+    sent.fill (LedColour::unknown);
+}
 
 int LedGrid::diff (juce::MidiBuffer& buffer)
 {
@@ -103,8 +111,8 @@ void LedGrid::appendTakeoverSequence (juce::MidiBuffer& buffer)
     appendLayoutSelect (buffer);
 
     for (int i = 0; i < 8; ++i)
-        appendShort (buffer, LaunchpadMidi::controller, (uint8_t) (LaunchpadMidi::firstTopButtonController + i),
-                     LedColour::off);
+        appendShort (buffer, LaunchpadMidi::controller,
+                     (uint8_t) (LaunchpadMidi::firstTopButtonController + i), LedColour::off);
 
     // The right-hand round buttons sit in column 8 of the X-Y layout.
     for (int row = 0; row < 8; ++row)

@@ -11,7 +11,7 @@ namespace glim
 /** One MIDI short message for the Launchpad, copied by value through the queues. */
 struct LedMessage
 {
-    std::array<uint8_t, 3> bytes { 0, 0, 0 };
+    std::array<uint8_t, 3> bytes{ 0, 0, 0 };
     int32_t length = 0;
 
     static LedMessage fromBytes (uint8_t b0, uint8_t b1, uint8_t b2) noexcept

@@ -36,7 +36,7 @@ void McuMeterDecoder::handleMessage (const juce::MidiMessage& message)
 {
     const bool isArm = message.isNoteOnOrOff() && message.getNoteNumber() < numStrips;
 
-    if (!isArm && !message.isChannelPressure())
+    if (! isArm && ! message.isChannelPressure())
         return;
 
     const bool logging = logTraffic.load (relaxed);
@@ -134,7 +134,7 @@ std::array<uint8_t, 8> McuMeterDecoder::columnPattern (double displayLevel, bool
         return pattern;
     }
 
-    if (!(displayLevel >= 0.5))
+    if (! (displayLevel >= 0.5))
         return pattern;
 
     const auto rounded = std::min ((int) (displayLevel + 0.5), maxLevel);

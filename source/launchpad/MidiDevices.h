@@ -49,7 +49,8 @@ public:
     virtual void removeChangeListener (juce::ChangeListener* listener) = 0;
 
     /** Opens a device by identifier; null when it cannot be opened. */
-    virtual std::unique_ptr<Input> openInput (const juce::String& identifier, juce::MidiInputCallback& callback) = 0;
+    virtual std::unique_ptr<Input> openInput (const juce::String& identifier,
+                                              juce::MidiInputCallback& callback) = 0;
     virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
 };
 

@@ -43,7 +43,7 @@ public:
         {
             const std::lock_guard<std::mutex> guard (owner.lock);
 
-            if (!device->plugged)
+            if (! device->plugged)
                 throw std::runtime_error ("MIDI output " + device->info.identifier.toStdString()
                                           + " is unplugged");
 
@@ -194,7 +194,7 @@ void SimulatedMidiDevices::deliver (const juce::String& inputIdentifier, const j
 {
     auto device = findInput (inputIdentifier);
 
-    if (device == nullptr || !device->plugged)
+    if (device == nullptr || ! device->plugged)
         return;
 
     std::thread midiThread (
@@ -290,7 +290,7 @@ std::unique_ptr<MidiDevices::Input> SimulatedMidiDevices::openInput (const juce:
 {
     auto device = findInput (identifier);
 
-    if (device == nullptr || !device->plugged)
+    if (device == nullptr || ! device->plugged)
         return nullptr;
 
     return std::make_unique<SimulatedInput> (*this, std::move (device), callback);
@@ -303,7 +303,7 @@ std::unique_ptr<MidiDevices::Output> SimulatedMidiDevices::openOutput (const juc
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        if (device == nullptr || !device->plugged)
+        if (device == nullptr || ! device->plugged)
             return nullptr;
     }
 

@@ -14,7 +14,10 @@ constexpr float ceilingDb = 12.0f;
 constexpr size_t outgoingCapacity = 1024;
 
 // The span of the meter narrows as "Bounce" rises: 44 dB at 80, 35.4 dB at 100.
-float floorForBounce (float bounce) { return ceilingDb - (44.0f - (bounce - 80.0f) * 0.43f); }
+float floorForBounce (float bounce)
+{
+    return ceilingDb - (44.0f - (bounce - 80.0f) * 0.43f);
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParameterLayout()
@@ -22,21 +25,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
     using namespace juce;
     AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { ParamIds::mode, 1 }, "Mode",
-                                                        StringArray { "Audio Meter", "DAW Meter" }, 0));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::mode, 1 }, "Mode",
+                                                        StringArray{ "Audio Meter", "DAW Meter" }, 0));
     layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID { ParamIds::meterStyle, 1 }, "Meter Style",
-        StringArray { "Left", "Center", "Right", "Wide", "Butterfly" }, MeterStyle::center));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID { ParamIds::monoSum, 1 }, "Mono Sum", false));
+        ParameterID{ ParamIds::meterStyle, 1 }, "Meter Style",
+        StringArray{ "Left", "Center", "Right", "Wide", "Butterfly" }, MeterStyle::center));
+    layout.add (
+        std::make_unique<AudioParameterBool> (ParameterID{ ParamIds::monoSum, 1 }, "Mono Sum", false));
     layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID { ParamIds::orientation, 1 }, "Orientation",
-        StringArray { "Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left" }, 0));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { ParamIds::boostDb, 1 }, "Boost (dB)",
-                                                       NormalisableRange<float> (0.0f, 48.0f, 0.5f, 1.0f, false),
-                                                       0.0f));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { ParamIds::sensitivity, 1 }, "Bounce",
-                                                       NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f, false),
-                                                       100.0f));
+        ParameterID{ ParamIds::orientation, 1 }, "Orientation",
+        StringArray{ "Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left" }, 0));
+    layout.add (std::make_unique<AudioParameterFloat> (
+        ParameterID{ ParamIds::boostDb, 1 }, "Boost (dB)",
+        NormalisableRange<float> (0.0f, 48.0f, 0.5f, 1.0f, false), 0.0f));
+    layout.add (std::make_unique<AudioParameterFloat> (
+        ParameterID{ ParamIds::sensitivity, 1 }, "Bounce",
+        NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f, false), 100.0f));
     return layout;
 }
 
@@ -58,7 +62,10 @@ AppProcessor::AppProcessor()
 
 AppProcessor::~AppProcessor() = default;
 
-const juce::String AppProcessor::getName() const { return "Glimmerbar: Launchpad & Launchpad S"; }
+const juce::String AppProcessor::getName() const
+{
+    return "Glimmerbar: Launchpad & Launchpad S";
+}
 
 void AppProcessor::prepareToPlay (double sampleRate, int)
 {
@@ -239,15 +246,39 @@ void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
     outgoing.clear();
 }
 
-double AppProcessor::getTailLengthSeconds() const { return 0.0; }
-bool AppProcessor::acceptsMidi() const { return false; }
-bool AppProcessor::producesMidi() const { return true; }
-juce::AudioProcessorEditor* AppProcessor::createEditor() { return new AppEditor (*this); }
-bool AppProcessor::hasEditor() const { return true; }
-int AppProcessor::getNumPrograms() { return 1; }
-int AppProcessor::getCurrentProgram() { return 0; }
+double AppProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool AppProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool AppProcessor::producesMidi() const
+{
+    return true;
+}
+juce::AudioProcessorEditor* AppProcessor::createEditor()
+{
+    return new AppEditor (*this);
+}
+bool AppProcessor::hasEditor() const
+{
+    return true;
+}
+int AppProcessor::getNumPrograms()
+{
+    return 1;
+}
+int AppProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void AppProcessor::setCurrentProgram (int) {}
-const juce::String AppProcessor::getProgramName (int) { return {}; }
+const juce::String AppProcessor::getProgramName (int)
+{
+    return {};
+}
 void AppProcessor::changeProgramName (int, const juce::String&) {}
 
 void AppProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -83,13 +83,13 @@ public:
     MidiDevices* midiDevices = nullptr; // the MIDI device layer the editor's choosers use
     juce::PropertiesFile* appSettings = nullptr;
     std::function<void()> onOpenAudioSettings;
-    std::atomic<bool> suspended { false };
-    std::atomic<bool> resendAll { false };
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> suspended{ false };
+    std::atomic<bool> resendAll{ false };
+    std::atomic<bool> resetRequested{ false };
     bool layoutSelectPending = true;
     std::mutex outgoingLock;
     std::vector<LedMessage> outgoing;
-    std::array<uint8_t, 64> dawFrame {};
+    std::array<uint8_t, 64> dawFrame{};
 
 private:
     void appendToOutgoing (const juce::MidiBuffer& messages);
@@ -97,7 +97,7 @@ private:
 
     // The block's message list, kept between blocks so that steady running allocates nothing.
     juce::MidiBuffer blockMessages;
-    LedFrame trailFrame {};
+    LedFrame trailFrame{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppProcessor)
 };

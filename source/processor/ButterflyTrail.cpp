@@ -93,7 +93,7 @@ int ButterflyTrail::dimLevelForAge (int age) const noexcept
     const auto d = (float) (age + 1) * stepMs.load() / spanMs.load() * 3.0f;
 
     // Capped before the conversion: a zero span gives infinity, which no int can hold.
-    if (!(d < 2.0f))
+    if (! (d < 2.0f))
         return 2;
 
     return std::max (0, (int) d);

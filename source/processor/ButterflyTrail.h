@@ -37,8 +37,8 @@ public:
 
     std::array<std::array<std::atomic<uint64_t>, numAges>, numSides> columns;
     double sampleAccumulator = 0.0; // audio thread only
-    std::atomic<float> stepMs { 150.0f };
-    std::atomic<float> spanMs { 400.0f };
+    std::atomic<float> stepMs{ 150.0f };
+    std::atomic<float> spanMs{ 400.0f };
 };
 
 } // namespace glim

@@ -131,7 +131,7 @@ void MeterRenderer::processChannel (int channel, const float* samples, int numSa
 
 int MeterRenderer::ledsOffFromTop (float x) noexcept
 {
-    if (!(x > 0.0f))
+    if (! (x > 0.0f))
         return 8;
 
     // Checked before the conversion, so that a huge x cannot overflow the int.

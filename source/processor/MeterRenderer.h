@@ -18,7 +18,7 @@ void placeColumn (LedFrame& frame, const MeterColumn& leds, int position, int or
 /** One measured channel: the published level and the detector's working value. */
 struct MeterChannel
 {
-    std::atomic<float> level { 0.0f };
+    std::atomic<float> level{ 0.0f };
     float envelope = 0.0f; // audio thread only
 };
 
@@ -45,13 +45,13 @@ public:
     static int ledsOffFromTop (float x) noexcept;
 
     std::array<MeterChannel, 2> channels;
-    std::atomic<float> floorDb { -72.0f };
-    std::atomic<float> ceilDb { 0.0f };
-    std::atomic<float> releaseCoeff { 0.0f };
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<int> orientation { 0 };
-    MeterColumn colours { LedColour::red,   LedColour::orange, LedColour::amber, LedColour::yellowGreen,
-                          LedColour::green, LedColour::green,  LedColour::green, LedColour::green };
+    std::atomic<float> floorDb{ -72.0f };
+    std::atomic<float> ceilDb{ 0.0f };
+    std::atomic<float> releaseCoeff{ 0.0f };
+    std::atomic<double> sampleRate{ 44100.0 };
+    std::atomic<int> orientation{ 0 };
+    MeterColumn colours{ LedColour::red,   LedColour::orange, LedColour::amber, LedColour::yellowGreen,
+                         LedColour::green, LedColour::green,  LedColour::green, LedColour::green };
     uint8_t offColour = LedColour::off;
 
 private:

@@ -56,8 +56,9 @@ TEST (AppLog, WritesStampedLinesAfterTheBanner)
 
     const auto last = lines[lines.size() - 1];
     EXPECT_TRUE (last.endsWith ("  hello")) << last;
-    EXPECT_TRUE ((last.substring (0, 2) + last.substring (3, 5) + last.substring (6, 8) + last.substring (9, 12))
-                     .containsOnly ("0123456789"));
+    EXPECT_TRUE (
+        (last.substring (0, 2) + last.substring (3, 5) + last.substring (6, 8) + last.substring (9, 12))
+            .containsOnly ("0123456789"));
     EXPECT_EQ (last.length(), 14 + 5);
 }
 

@@ -56,7 +56,7 @@ bool dispatchUntil (const std::function<bool()>& done)
         if (done())
             return true;
 
-        if (!juce::detail::dispatchNextMessageOnSystemQueue (true))
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (10);
     }
 
@@ -251,7 +251,7 @@ TEST (SettingsPanel, OffersTheJackDeviceWithAtMostTwoInputChannels)
 {
     DummyJackServer server;
 
-    if (!server.isInstalled())
+    if (! server.isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
     juce::AudioDeviceManager deviceManager;

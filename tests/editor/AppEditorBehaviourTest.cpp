@@ -373,7 +373,7 @@ TEST (AppEditorMouse, HelpLinkIsLiveOnlyWhileTheWarningsAreDrawn)
         render (editor);
 
         const auto link = f.access->moreHelpArea();
-        EXPECT_EQ (!link.isEmpty(), c.linkShown) << "mode " << c.mode << ", height " << c.height;
+        EXPECT_EQ (! link.isEmpty(), c.linkShown) << "mode " << c.mode << ", height " << c.height;
 
         if (c.linkShown)
         {

@@ -345,7 +345,7 @@ std::vector<int> drawnRows (const juce::Image& image)
     std::vector<int> rows;
 
     for (int y = 0; y < image.getHeight(); ++y)
-        if (!columnsAreFilledWith (image, 0, image.getWidth(), y, y + 1, juce::Colours::transparentBlack))
+        if (! columnsAreFilledWith (image, 0, image.getWidth(), y, y + 1, juce::Colours::transparentBlack))
             rows.push_back (y);
 
     return rows;
@@ -507,13 +507,14 @@ TEST (LookAndFeelComboBox, FocusedBoxOrItsTextFieldGetsTheDarkBorder)
         if (editable)
             box.showEditor();
 
-        if (!box.hasKeyboardFocus (true))
+        if (! box.hasKeyboardFocus (true))
         {
             host.removeFromDesktop();
             GTEST_SKIP() << "the display gives no keyboard focus";
         }
 
-        EXPECT_EQ (box.hasKeyboardFocus (false), !editable) << "the focus is in the text field when editable";
+        EXPECT_EQ (box.hasKeyboardFocus (false), ! editable)
+            << "the focus is in the text field when editable";
         expectColour (render (host), 0, 15, ink);
 
         box.giveAwayKeyboardFocus();

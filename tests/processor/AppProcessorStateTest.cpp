@@ -8,7 +8,10 @@ using glim::AppProcessor;
 
 namespace
 {
-float raw (AppProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+float raw (AppProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
 
 void setRaw (AppProcessor& p, const char* id, float value)
 {
@@ -149,10 +152,14 @@ TEST (ProcessorBuses, LayoutTable)
     };
 
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },       { Set::mono(), Set::mono(), true },
-        { Set::disabled(), Set::disabled(), true },   { Set::stereo(), Set::disabled(), true },
-        { Set::mono(), Set::stereo(), false },        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::disabled(), Set::disabled(), true },
+        { Set::stereo(), Set::disabled(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), false },
     };
 
     AppProcessor p;

@@ -167,7 +167,7 @@ TEST (ProcessBlockStartUp, FramesArePacedToSixtyASecond)
     for (int lit = 1; lit <= 8; ++lit)
     {
         const auto db = -23.4f + 4.425f * (float) (lit - 1) + 0.1f;
-        sent.push_back (!h.run ({ std::pow (10.0f, db / 20.0f), 0.0f }, 512).empty());
+        sent.push_back (! h.run ({ std::pow (10.0f, db / 20.0f), 0.0f }, 512).empty());
     }
 
     EXPECT_EQ (sent, (std::vector<bool>{ false, true, true, false, true, true, false, true }));
