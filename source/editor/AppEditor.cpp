@@ -4,6 +4,7 @@
 #include "editor/EditorText.h"
 #include "editor/HelpPanel.h"
 #include "editor/KeywordHighlighter.h"
+#include "editor/PadPicture.h"
 #include "editor/Palette.h"
 #include "processor/AppProcessor.h"
 
@@ -12,9 +13,6 @@ namespace glim
 
 namespace
 {
-// Only the picture's dark pads are drawn in this shade.
-const juce::Colour unlitPad (0xff2a2a26);
-
 // Layout, in pixels.
 constexpr int editorWidth = 640;
 constexpr int editorHeight = 445;
@@ -39,101 +37,6 @@ constexpr int firstDeviceItemId = 2;
 constexpr uint8_t offCode = 12;
 
 const char* const mcuPortNameKey = "mcuPortName";
-
-enum class Direction
-{
-    up,
-    right,
-    down,
-    left
-};
-
-struct OrientationGroup
-{
-    int value;
-    bool horizontal;
-    std::array<Direction, 4> arrows;
-};
-
-// Top, right, bottom and left of the picture: each shows the top row of arrows turned with it.
-const std::array<OrientationGroup, 4> orientationGroups{ {
-    { 0, true, { Direction::up, Direction::down, Direction::left, Direction::right } },
-    { 3, false, { Direction::right, Direction::left, Direction::up, Direction::down } },
-    { 1, true, { Direction::left, Direction::right, Direction::up, Direction::down } },
-    { 2, false, { Direction::up, Direction::down, Direction::right, Direction::left } },
-} };
-
-juce::Point<float> unit (juce::Point<float> v)
-{
-    const auto length = v.getDistanceFromOrigin();
-    return length > 0.0f ? v / length : v;
-}
-
-juce::Path roundedTriangle (const std::array<juce::Point<float>, 3>& v, float radius)
-{
-    juce::Path path;
-    path.startNewSubPath (v[0] + unit (v[1] - v[0]) * radius);
-
-    for (int t = 0; t < 3; ++t)
-    {
-        const auto previous = v[(size_t) t];
-        const auto corner = v[(size_t) (t + 1) % 3];
-        const auto next = v[(size_t) (t + 2) % 3];
-        const auto start = corner + unit (previous - corner) * radius;
-        const auto end = corner + unit (next - corner) * radius;
-        path.lineTo (start);
-        path.quadraticTo (corner, end);
-    }
-
-    path.closeSubPath();
-    return path;
-}
-
-/** An 18 x 9 arrow around q: the apex first, then the base corners. */
-std::array<juce::Point<float>, 3> arrowCorners (Direction d, juce::Point<float> q)
-{
-    switch (d)
-    {
-        case Direction::up:
-            return { { { q.x, q.y - 4.5f }, { q.x - 9.0f, q.y + 4.5f }, { q.x + 9.0f, q.y + 4.5f } } };
-        case Direction::right:
-            return { { { q.x + 4.5f, q.y }, { q.x - 4.5f, q.y - 9.0f }, { q.x - 4.5f, q.y + 9.0f } } };
-        case Direction::down:
-            return { { { q.x, q.y + 4.5f }, { q.x + 9.0f, q.y - 4.5f }, { q.x - 9.0f, q.y - 4.5f } } };
-        case Direction::left:
-        default:
-            return { { { q.x - 4.5f, q.y }, { q.x + 4.5f, q.y + 9.0f }, { q.x + 4.5f, q.y - 9.0f } } };
-    }
-}
-
-juce::Point<float> nudge (Direction d)
-{
-    switch (d)
-    {
-        case Direction::up:
-            return { 0.0f, -2.0f };
-        case Direction::right:
-            return { 2.0f, 0.0f };
-        case Direction::down:
-            return { 0.0f, 2.0f };
-        case Direction::left:
-        default:
-            return { -2.0f, 0.0f };
-    }
-}
-
-bool isLit (uint8_t code)
-{
-    return (code & 0x33) != 0;
-}
-
-juce::Colour padColour (uint8_t code)
-{
-    if (! isLit (code))
-        return unlitPad;
-
-    return juce::Colour ((uint8_t) ((code & 3) * 85), (uint8_t) (((code >> 4) & 3) * 85), (uint8_t) 0);
-}
 
 int truncatedParameter (juce::AudioProcessorValueTreeState& parameters, const char* id)
 {
@@ -557,60 +460,13 @@ void AppEditor::paintPicture (juce::Graphics& g)
         return;
 
     const auto cell = juce::jmin (inner.getHeight() / 8, inner.getWidth() / 8);
-    paintOrientationSelector (g, outer, inner, cell);
-    paintPads (g, inner, cell);
+    const OrientationSelector selector (outer, inner, cell);
+    orientationAreas = selector.getGroupAreas();
+    selector.paint (g, truncatedParameter (processor.parameters, ParamIds::orientation));
+    PadPicture (inner, cell).paint (g, pictureFrame());
 }
 
-void AppEditor::paintOrientationSelector (juce::Graphics& g, juce::Rectangle<int> outer,
-                                          juce::Rectangle<int> inner, int cell)
-{
-    const auto chosen = truncatedParameter (processor.parameters, ParamIds::orientation);
-    const auto pitch = (float) cell;
-    const auto gx = (float) inner.getX() + (float) (inner.getWidth() - 8 * cell) * 0.5f;
-    const auto gy = (float) inner.getY() + (float) (inner.getHeight() - 8 * cell) * 0.5f;
-
-    const std::array<juce::Point<float>, 4> centres{ {
-        { gx + 2.0f * pitch, (float) (outer.getY() + inner.getY()) * 0.5f },
-        { (float) (inner.getRight() + outer.getRight()) * 0.5f, gy + 2.0f * pitch },
-        { gx + 6.0f * pitch, (float) (inner.getBottom() + outer.getBottom()) * 0.5f },
-        { (float) (outer.getX() + inner.getX()) * 0.5f, gy + 6.0f * pitch },
-    } };
-
-    const auto length = 3.0f * pitch + 18.0f;
-
-    for (size_t i = 0; i < orientationGroups.size(); ++i)
-    {
-        const auto& group = orientationGroups[i];
-        const auto centre = centres[i];
-
-        orientationAreas[i] = group.horizontal
-                                  ? juce::Rectangle<float> (centre.x - length * 0.5f - 5.0f, centre.y - 18.0f,
-                                                            length + 10.0f, 36.0f)
-                                  : juce::Rectangle<float> (centre.x - 18.0f, centre.y - length * 0.5f - 5.0f,
-                                                            36.0f, length + 10.0f);
-
-        const auto isChosen = chosen == group.value;
-
-        for (size_t j = 0; j < group.arrows.size(); ++j)
-        {
-            const auto offset = ((float) j - 1.5f) * pitch;
-            const auto point =
-                group.horizontal ? centre.translated (offset, 0.0f) : centre.translated (0.0f, offset);
-
-            if (isChosen)
-            {
-                g.setColour (Palette::accent);
-                g.fillEllipse (point.x - 15.66f, point.y - 15.66f, 31.32f, 31.32f);
-            }
-
-            const auto direction = group.arrows[j];
-            g.setColour (isChosen ? Palette::paper : Palette::rule);
-            g.fillPath (roundedTriangle (arrowCorners (direction, point + nudge (direction)), 2.0f));
-        }
-    }
-}
-
-void AppEditor::paintPads (juce::Graphics& g, juce::Rectangle<int> inner, int cell)
+LedFrame AppEditor::pictureFrame() const
 {
     const auto mode = currentMode();
     const auto style = truncatedParameter (processor.parameters, ParamIds::meterStyle);
@@ -653,32 +509,7 @@ void AppEditor::paintPads (juce::Graphics& g, juce::Rectangle<int> inner, int ce
         }
     }
 
-    const auto ox = (float) (inner.getX() + (inner.getWidth() - 8 * cell) / 2);
-    const auto oy = (float) (inner.getY() + (inner.getHeight() - 8 * cell) / 2);
-    const auto pitch = (float) cell;
-
-    g.setColour (Palette::ink);
-    g.fillRoundedRectangle (ox - 2.0f, oy - 2.0f, 8.0f * pitch + 4.0f, 8.0f * pitch + 4.0f, 5.0f);
-
-    for (int row = 0; row < 8; ++row)
-    {
-        for (int c = 0; c < 8; ++c)
-        {
-            const auto code = frame[(size_t) (row * 8 + c)];
-            const auto colour = padColour (code);
-            const auto x = ox + (float) c * pitch;
-            const auto y = oy + (float) row * pitch;
-
-            g.setColour (colour);
-            g.fillRoundedRectangle (x + 1.0f, y + 1.0f, pitch - 2.0f, pitch - 2.0f, 2.0f);
-
-            if (isLit (code))
-            {
-                g.setColour (colour.withAlpha ((uint8_t) 38));
-                g.fillRoundedRectangle (x - 1.0f, y - 1.0f, pitch + 2.0f, pitch + 2.0f, 3.0f);
-            }
-        }
-    }
+    return frame;
 }
 
 void AppEditor::paintOverChildren (juce::Graphics& g)
@@ -728,7 +559,8 @@ void AppEditor::mouseUp (const juce::MouseEvent& e)
     {
         if (orientationAreas[i].contains (position))
         {
-            processor.parameters.getParameterAsValue (ParamIds::orientation) = orientationGroups[i].value;
+            processor.parameters.getParameterAsValue (ParamIds::orientation) =
+                OrientationSelector::orientationOfGroup (i);
             repaint();
             return;
         }

@@ -4,6 +4,8 @@
 #include "editor/LookAndFeel_Fernhollow.h"
 #include "editor/ModeTab.h"
 #include "editor/MonoButton.h"
+#include "editor/OrientationSelector.h"
+#include "launchpad/LedGrid.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -50,9 +52,10 @@ private:
     void paintTitle (juce::Graphics&);
     void paintWarnings (juce::Graphics&);
     void paintPicture (juce::Graphics&);
-    void paintOrientationSelector (juce::Graphics&, juce::Rectangle<int> outer, juce::Rectangle<int> inner,
-                                   int cell);
-    void paintPads (juce::Graphics&, juce::Rectangle<int> inner, int cell);
+
+    /** The frame the picture shows: the DAW's in MCU mode, else the meter's, never rotated. */
+    LedFrame pictureFrame() const;
+
     void openSetupGuide();
 
     AppProcessor& processor;
@@ -75,7 +78,7 @@ private:
     juce::Label portLabel;
     juce::Rectangle<int> warningArea;
     juce::Rectangle<float> moreHelpArea;
-    std::array<juce::Rectangle<float>, 4> orientationAreas;
+    std::array<juce::Rectangle<float>, OrientationSelector::numGroups> orientationAreas;
     int shownMode = -1;
     int shownStyle = -1;
     juce::StringArray knownOutputNames;

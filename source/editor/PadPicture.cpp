@@ -1,0 +1,60 @@
+#include "editor/PadPicture.h"
+
+#include "editor/Palette.h"
+
+namespace glim
+{
+
+namespace
+{
+// Only the picture's dark pads are drawn in this shade.
+const juce::Colour unlitPad (0xff2a2a26);
+
+bool isLit (uint8_t code)
+{
+    return (code & 0x33) != 0;
+}
+} // namespace
+
+PadPicture::PadPicture (juce::Rectangle<int> inner, int cell)
+    : originX ((float) (inner.getX() + (inner.getWidth() - 8 * cell) / 2))
+    , originY ((float) (inner.getY() + (inner.getHeight() - 8 * cell) / 2))
+    , pitch ((float) cell)
+{
+}
+
+juce::Colour PadPicture::padColour (uint8_t code)
+{
+    if (! isLit (code))
+        return unlitPad;
+
+    return juce::Colour ((uint8_t) ((code & 3) * 85), (uint8_t) (((code >> 4) & 3) * 85), (uint8_t) 0);
+}
+
+void PadPicture::paint (juce::Graphics& g, const LedFrame& frame) const
+{
+    g.setColour (Palette::ink);
+    g.fillRoundedRectangle (originX - 2.0f, originY - 2.0f, 8.0f * pitch + 4.0f, 8.0f * pitch + 4.0f, 5.0f);
+
+    for (int row = 0; row < 8; ++row)
+    {
+        for (int c = 0; c < 8; ++c)
+        {
+            const auto code = frame[(size_t) (row * 8 + c)];
+            const auto colour = padColour (code);
+            const auto x = originX + (float) c * pitch;
+            const auto y = originY + (float) row * pitch;
+
+            g.setColour (colour);
+            g.fillRoundedRectangle (x + 1.0f, y + 1.0f, pitch - 2.0f, pitch - 2.0f, 2.0f);
+
+            if (isLit (code))
+            {
+                g.setColour (colour.withAlpha ((uint8_t) 38));
+                g.fillRoundedRectangle (x - 1.0f, y - 1.0f, pitch + 2.0f, pitch + 2.0f, 3.0f);
+            }
+        }
+    }
+}
+
+} // namespace glim
