@@ -8,40 +8,15 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
 
+# launch_app and stop_app: start the app in the current HOME and wait for its painted window;
+# end it with SIGINT and check its exit.
+source "$(dirname "$0")/../gui/app_driver.sh"
+
 new_home() {
   HOME=$(mktemp -d /tmp/glimmerbar-e2e-XXXXXX)
   export HOME
   log="$HOME/.config/Lumigrid/Lumigrid.log"
   settings="$HOME/.Lumigrid/Lumigrid.settings"
-}
-
-# Starts the app and waits for its window; sets pid and window.
-start_app() {
-  "$app" >"$HOME/stdout.txt" 2>&1 &
-  pid=$!
-  window=""
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --pid "$pid" --name "^Glimmerbar: Launchpad & Launchpad S$" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window appeared"
-}
-
-stop_app() {
-  kill -INT "$pid" 2>/dev/null
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "app still running 10 s after SIGINT"
-    kill -KILL "$pid"
-  fi
-  wait "$pid"
-  status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status after SIGINT"
 }
 
 # Checks that the given lines appear in the log in this order.
@@ -59,7 +34,7 @@ expect_log_in_order() {
 
 # --- A normal run --------------------------------------------------------------
 new_home
-start_app
+launch_app
 size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')
 [ "$size" = "640x445" ] || fail "window content is '$size', expected 640x445"
 
@@ -81,7 +56,7 @@ grep -q -E 'Window created, MIDI device: .?$' "$log" || fail "fresh start should
 grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settings lack shouldMuteInput false"
 
 # A second run appends a new banner to the same log.
-start_app
+launch_app
 stop_app
 [ "$(grep -c '=== Lumigrid started ===' "$log")" -eq 2 ] || fail "second run did not append its banner"
 
@@ -90,7 +65,7 @@ new_home
 mkdir -p "$HOME/.Lumigrid"
 printf '\x00\x01garbage<<<' >"$HOME/.Lumigrid/Lumigrid.settings"
 printf 'not xml at all' >"$HOME/.Lumigrid/Lumigrid.mcu"
-start_app
+launch_app
 stop_app
 expect_log_in_order "  Window created, MIDI device: " "  === Shutdown ==="
 grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "garbage settings were not replaced"
@@ -99,7 +74,7 @@ grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "garbag
 new_home
 mkdir -p "$HOME/.config"
 touch "$HOME/.config/Lumigrid" # a file where the folder should be
-start_app
+launch_app
 stop_app
 [ -f "$HOME/.config/Lumigrid" ] || fail "the blocking file was replaced"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settings not written without a log"
@@ -113,7 +88,7 @@ for kib in 200 100; do
     for i in $(seq 1 $((kib * 1024 / 64))); do printf '%063d\n' "$i"; done
   } >"$log"
   old_size=$(stat -c %s "$log")
-  start_app
+  launch_app
   stop_app
   head_line=$(grep -m 1 -v '^$' "$log")
   if [ "$kib" -eq 200 ]; then

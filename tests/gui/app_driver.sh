@@ -9,6 +9,11 @@ window_title="^Glimmerbar: Launchpad & Launchpad S$"
 start_app() {
   HOME=$(mktemp -d /tmp/glimmerbar-gui-XXXXXX)
   export HOME
+  launch_app
+}
+
+# Starts the app in the current HOME and waits for its window's first paint, as start_app.
+launch_app() {
   "$app" >"$HOME/stdout.txt" 2>&1 &
   pid=$!
   window="" win_x="" win_y=""
