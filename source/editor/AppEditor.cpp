@@ -488,24 +488,18 @@ LedFrame AppEditor::pictureFrame() const
         const auto left = processor.meter.renderColumn (0);
         const auto right = processor.meter.renderColumn (1);
 
-        auto place = [&frame] (const MeterColumn& column, int position)
-        {
-            for (int row = 0; row < 8; ++row)
-                frame[(size_t) (row * 8 + position)] = column[(size_t) row];
-        };
-
         if (style == MeterStyle::wide)
         {
             for (int c = 0; c < 4; ++c)
             {
-                place (left, c);
-                place (right, c + 4);
+                placeColumn (frame, left, c, 0);
+                placeColumn (frame, right, c + 4, 0);
             }
         }
         else if (style >= 0 && style <= MeterStyle::right)
         {
-            place (left, 3 * style);
-            place (right, 3 * style + 1);
+            placeColumn (frame, left, 3 * style, 0);
+            placeColumn (frame, right, 3 * style + 1, 0);
         }
     }
 

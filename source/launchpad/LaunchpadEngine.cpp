@@ -154,23 +154,7 @@ void LaunchpadEngine::serviceAudioMode()
     pendingAudio.insert (pendingAudio.end(), takenAudio.begin(), takenAudio.end());
     takenAudio.clear();
 
-    const auto n = std::min ((size_t) messagesPerTick, pendingAudio.size());
-
-    try
-    {
-        sendAll (*output, pendingAudio.begin(), pendingAudio.begin() + (std::ptrdiff_t) n);
-    }
-    catch (...)
-    {
-        appLog (utf8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 device may have disconnected "
-                      "(queue depth: ")
-                + juce::String ((int) pendingAudio.size()) + ")");
-        pendingAudio.clear();
-        return;
-    }
-
-    audioSent += (int) n;
-    pendingAudio.erase (pendingAudio.begin(), pendingAudio.begin() + (std::ptrdiff_t) n);
+    sendPaced (*output, pendingAudio, audioSent, "audio");
 }
 
 void LaunchpadEngine::serviceMcuMode()
@@ -195,23 +179,30 @@ void LaunchpadEngine::serviceMcuMode()
         return;
     }
 
-    const auto n = std::min ((size_t) messagesPerTick, mcuQueue.size());
+    sendPaced (*output, mcuQueue, mcuSent, "MCU");
+}
+
+void LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
+                                 const char* modeName)
+{
+    const auto n = (std::ptrdiff_t) std::min ((size_t) messagesPerTick, queue.size());
 
     try
     {
-        sendAll (*output, mcuQueue.begin(), mcuQueue.begin() + (std::ptrdiff_t) n);
+        sendAll (output, queue.begin(), queue.begin() + n);
     }
     catch (...)
     {
-        appLog (utf8 ("ERROR: MIDI send failed in MCU mode \xe2\x80\x94 device may have disconnected (queue "
-                      "depth: ")
-                + juce::String ((int) mcuQueue.size()) + ")");
-        mcuQueue.clear();
+        // The device is probably gone: drop the backlog rather than retry into it.
+        appLog ("ERROR: MIDI send failed in " + juce::String (modeName)
+                + utf8 (" mode \xe2\x80\x94 device may have disconnected (queue depth: ")
+                + juce::String ((int) queue.size()) + ")");
+        queue.clear();
         return;
     }
 
-    mcuSent += (int) n;
-    mcuQueue.erase (mcuQueue.begin(), mcuQueue.begin() + (std::ptrdiff_t) n);
+    sentCount += (int) n;
+    queue.erase (queue.begin(), queue.begin() + n);
 }
 
 void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)

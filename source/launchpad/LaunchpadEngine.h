@@ -64,6 +64,10 @@ private:
     void serviceMcuMode();
     void switchToAudioMode();
     void sendTakeoverBody();
+
+    /** Sends at most messagesPerTick messages of the queue, oldest first, and counts them. */
+    void sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
+                    const char* modeName);
     float getRawParameter (const char* id) const;
 
     MidiDevices& devices;

@@ -35,6 +35,13 @@ int orientedPadIndex (int orientation, int levelRow, int meterColumn) noexcept
     return padRow * 8 + padColumn;
 }
 
+void placeColumn (LedFrame& frame, const LedColumn& leds, int position, int orientation) noexcept
+{
+    for (int k = 0; k < 8; ++k)
+        if (const auto pad = orientedPadIndex (orientation, k, position); pad >= 0)
+            frame[(size_t) pad] = leds[(size_t) k];
+}
+
 LedGrid::LedGrid() noexcept
 {
     current.fill (LedColour::off);
@@ -43,12 +50,7 @@ LedGrid::LedGrid() noexcept
 
 void LedGrid::writeColumn (const MeterRenderer& meter, int channel, int meterColumn) noexcept
 {
-    const auto column = meter.renderColumn (channel);
-    const auto orientation = meter.orientation.load();
-
-    for (int k = 0; k < 8; ++k)
-        if (const auto pad = orientedPadIndex (orientation, k, meterColumn); pad >= 0)
-            current[(size_t) pad] = column[(size_t) k];
+    placeColumn (current, meter.renderColumn (channel), meterColumn, meter.orientation.load());
 }
 
 void LedGrid::writeRow (int row, const uint8_t* codes) noexcept

@@ -20,6 +20,9 @@ constexpr uint8_t amber = 63;
 constexpr uint8_t yellowGreen = 62;
 constexpr uint8_t green = 60;
 constexpr uint8_t unknown = 255; // only in the sent picture: the pad must be sent
+
+/** A lit meter column from the top (loud) cell down: red, orange, amber, yellow-green, 4 x green. */
+constexpr std::array<uint8_t, 8> meterPalette{ red, orange, amber, yellowGreen, green, green, green, green };
 } // namespace LedColour
 
 /** Fixed Launchpad messages and numbers. */
@@ -35,9 +38,15 @@ constexpr uint8_t layoutSelectValue = 1;          // B0 00 01: X-Y layout
 /** 64 colour codes indexed row * 8 + column, row 0 at the top. */
 using LedFrame = std::array<uint8_t, 64>;
 
+/** Eight colour codes of one meter column, index 0 at the top (loud end). */
+using LedColumn = std::array<uint8_t, 8>;
+
 /** Pad index of meter cell (levelRow, meterColumn) in an orientation (0..3), or -1 when it falls
     outside the 8 x 8 pads or the orientation is unknown. */
 int orientedPadIndex (int orientation, int levelRow, int meterColumn) noexcept;
+
+/** Writes a column into a 64-cell frame as meter column `position` (0..7) in an orientation. */
+void placeColumn (LedFrame& frame, const LedColumn& leds, int position, int orientation) noexcept;
 
 /**
     The picture of the 64 pad LEDs and the picture last sent to the device. Turns changes into

@@ -12,10 +12,6 @@ constexpr int setOverload = 14;
 constexpr int clearOverload = 15;
 constexpr int maxLevel = 13;
 
-constexpr std::array<uint8_t, 8> levelColours{ LedColour::red,         LedColour::orange, LedColour::amber,
-                                               LedColour::yellowGreen, LedColour::green,  LedColour::green,
-                                               LedColour::green,       LedColour::green };
-
 juce::String trafficBytes (const juce::MidiMessage& message)
 {
     juce::StringArray bytes;
@@ -95,37 +91,31 @@ bool McuMeterDecoder::render (LedGrid& grid, int orientation)
     }
 
     for (int strip = 0; strip < numStrips; ++strip)
-    {
-        const auto s = (size_t) strip;
-        const auto pattern = columnPattern (displayLevel[s], clip[s].load (relaxed), armed[s].load (relaxed));
-
-        for (int row = 0; row < 8; ++row)
-            if (const auto pad = orientedPadIndex (orientation, row, strip); pad >= 0)
-                grid.current[(size_t) pad] = pattern[(size_t) row];
-    }
+        placeColumn (grid.current, shownPattern (strip), strip, orientation);
 
     return true;
 }
 
 LedFrame McuMeterDecoder::snapshot() const
 {
-    LedFrame frame{};
+    LedFrame frame;
+    frame.fill (LedColour::off);
 
-    for (size_t strip = 0; strip < (size_t) numStrips; ++strip)
-    {
-        const auto pattern =
-            columnPattern (displayLevel[strip], clip[strip].load (relaxed), armed[strip].load (relaxed));
-
-        for (size_t row = 0; row < 8; ++row)
-            frame[row * 8 + strip] = pattern[row];
-    }
+    for (int strip = 0; strip < numStrips; ++strip)
+        placeColumn (frame, shownPattern (strip), strip, 0);
 
     return frame;
 }
 
-std::array<uint8_t, 8> McuMeterDecoder::columnPattern (double displayLevel, bool clip, bool armed) noexcept
+LedColumn McuMeterDecoder::shownPattern (int strip) const
 {
-    std::array<uint8_t, 8> pattern;
+    const auto s = (size_t) strip;
+    return columnPattern (displayLevel[s], clip[s].load (relaxed), armed[s].load (relaxed));
+}
+
+LedColumn McuMeterDecoder::columnPattern (double displayLevel, bool clip, bool armed) noexcept
+{
+    LedColumn pattern;
     pattern.fill (LedColour::off);
 
     if (armed)
@@ -140,7 +130,7 @@ std::array<uint8_t, 8> McuMeterDecoder::columnPattern (double displayLevel, bool
     const auto rounded = std::min ((int) (displayLevel + 0.5), maxLevel);
 
     for (auto row = (size_t) firstLitRow[(size_t) rounded]; row < 8; ++row)
-        pattern[row] = levelColours[row];
+        pattern[row] = LedColour::meterPalette[row];
 
     if (clip)
         pattern[0] = LedColour::red;

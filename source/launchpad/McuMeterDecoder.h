@@ -47,11 +47,14 @@ public:
     LedFrame snapshot() const;
 
     /** The eight colour codes of one strip, top cell first. */
-    static std::array<uint8_t, 8> columnPattern (double displayLevel, bool clip, bool armed) noexcept;
+    static LedColumn columnPattern (double displayLevel, bool clip, bool armed) noexcept;
 
     std::atomic<bool> logTraffic{ false };
 
 private:
+    /** The column pattern of a strip as it is shown now. */
+    LedColumn shownPattern (int strip) const;
+
     Clock clock;
 
     // Written by the MIDI thread, read by the message thread.

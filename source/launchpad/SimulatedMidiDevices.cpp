@@ -114,6 +114,26 @@ private:
     bool started = false;
 };
 
+namespace
+{
+/** Puts a device into the list in place of any with its identifier. A device that comes back is a
+    new device: handles to the old one stay dead. */
+template <typename Device>
+void replaceDevice (std::vector<std::shared_ptr<Device>>& devices, std::shared_ptr<Device> device)
+{
+    const auto& identifier = device->info.identifier;
+
+    for (auto& old : devices)
+        if (old->info.identifier == identifier)
+            old->plugged = false;
+
+    devices.erase (std::remove_if (devices.begin(), devices.end(),
+                                   [&] (const auto& d) { return d->info.identifier == identifier; }),
+                   devices.end());
+    devices.push_back (std::move (device));
+}
+} // namespace
+
 //==============================================================================
 SimulatedMidiDevices::SimulatedMidiDevices() = default;
 
@@ -131,16 +151,7 @@ void SimulatedMidiDevices::addOutput (const juce::String& identifier, const juce
     device->info = juce::MidiDeviceInfo (name, identifier);
 
     const std::lock_guard<std::mutex> guard (lock);
-
-    // A device that comes back is a new device: handles to the old one stay dead.
-    for (auto& old : outputs)
-        if (old->info.identifier == identifier)
-            old->plugged = false;
-
-    outputs.erase (std::remove_if (outputs.begin(), outputs.end(),
-                                   [&] (const auto& d) { return d->info.identifier == identifier; }),
-                   outputs.end());
-    outputs.push_back (std::move (device));
+    replaceDevice (outputs, std::move (device));
 }
 
 void SimulatedMidiDevices::addInput (const juce::String& identifier, const juce::String& name)
@@ -149,15 +160,7 @@ void SimulatedMidiDevices::addInput (const juce::String& identifier, const juce:
     device->info = juce::MidiDeviceInfo (name, identifier);
 
     const std::lock_guard<std::mutex> guard (lock);
-
-    for (auto& old : inputs)
-        if (old->info.identifier == identifier)
-            old->plugged = false;
-
-    inputs.erase (std::remove_if (inputs.begin(), inputs.end(),
-                                  [&] (const auto& d) { return d->info.identifier == identifier; }),
-                  inputs.end());
-    inputs.push_back (std::move (device));
+    replaceDevice (inputs, std::move (device));
 }
 
 void SimulatedMidiDevices::unplug (const juce::String& identifier)

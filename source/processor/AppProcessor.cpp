@@ -113,10 +113,13 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // The processor never adds events to the host's buffer: clearing it up front covers every
+    // path out of this block.
+    midiMessages.clear();
+
     if (suspended.load())
     {
         buffer.clear();
-        midiMessages.clear();
         return;
     }
 
@@ -165,29 +168,19 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     {
         grid.appendReset (blockMessages);
         appendToOutgoing (blockMessages);
-        midiMessages.clear();
         return;
     }
 
     if (resendAll.exchange (false))
         grid.invalidate();
 
-    if (! grid.shouldRenderFrame (getSampleRate(), numSamples))
+    if (grid.shouldRenderFrame (getSampleRate(), numSamples))
     {
-        if (! blockMessages.isEmpty())
-            appendToOutgoing (blockMessages);
-
-        midiMessages.clear();
-        return;
+        renderFrame (measured, mono);
+        grid.diff (blockMessages);
     }
 
-    renderFrame (measured, mono);
-    grid.diff (blockMessages);
-
-    if (! blockMessages.isEmpty())
-        appendToOutgoing (blockMessages);
-
-    midiMessages.clear();
+    appendToOutgoing (blockMessages);
 }
 
 void AppProcessor::renderFrame (int measured, bool mono)
@@ -225,6 +218,10 @@ void AppProcessor::renderFrame (int measured, bool mono)
 
 void AppProcessor::appendToOutgoing (const juce::MidiBuffer& messages)
 {
+    // A block with nothing to send leaves the lock alone.
+    if (messages.isEmpty())
+        return;
+
     const std::lock_guard<std::mutex> lock (outgoingLock);
 
     for (const auto event : messages)

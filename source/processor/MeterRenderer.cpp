@@ -58,13 +58,6 @@ float blockPeak (const float* samples, int numSamples) noexcept
 }
 } // namespace
 
-void placeColumn (LedFrame& frame, const MeterColumn& leds, int position, int orientation) noexcept
-{
-    for (int i = 0; i < 8; ++i)
-        if (const auto pad = orientedPadIndex (orientation, i, position); pad >= 0)
-            frame[(size_t) pad] = leds[(size_t) i];
-}
-
 MeterRenderer::MeterRenderer()
 {
     setSampleRate (44100.0);

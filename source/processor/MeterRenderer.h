@@ -10,10 +10,7 @@ namespace glim
 {
 
 /** The colours of one channel's eight LEDs, index 0 at the top (loud end). */
-using MeterColumn = std::array<uint8_t, 8>;
-
-/** Writes a column into a 64-cell frame as meter column `position` (0..7) in an orientation. */
-void placeColumn (LedFrame& frame, const MeterColumn& leds, int position, int orientation) noexcept;
+using MeterColumn = LedColumn;
 
 /** One measured channel: the published level and the detector's working value. */
 struct MeterChannel
@@ -50,8 +47,7 @@ public:
     std::atomic<float> releaseCoeff{ 0.0f };
     std::atomic<double> sampleRate{ 44100.0 };
     std::atomic<int> orientation{ 0 };
-    MeterColumn colours{ LedColour::red,   LedColour::orange, LedColour::amber, LedColour::yellowGreen,
-                         LedColour::green, LedColour::green,  LedColour::green, LedColour::green };
+    MeterColumn colours = LedColour::meterPalette;
     uint8_t offColour = LedColour::off;
 
 private:
