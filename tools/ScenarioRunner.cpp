@@ -10,7 +10,6 @@
 
 namespace
 {
-const char* const mcuPortNameKey = "mcuPortName";
 constexpr double tickMs = 8.0;
 constexpr int maxCount = 1000000;
 
@@ -116,8 +115,6 @@ ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUs
     devices.onReceived = [this] (const juce::String& id, const juce::MidiMessage& message)
     { print (id + " <- " + hexBytes (message)); };
 
-    processor.midiDevices = &devices;
-    processor.appSettings = mcuSettings.get();
     prepare (sampleRate);
 
     engine = std::make_unique<glim::LaunchpadEngine> (devices, &processor, mcuSettings.get(),
@@ -217,7 +214,7 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
     {
         expectWords (2, std::numeric_limits<int>::max());
         const auto name = restAfterWords (line, 1);
-        mcuSettings->setValue (mcuPortNameKey, name == "none" ? juce::String() : name);
+        mcuSettings->setValue (glim::LaunchpadEngine::mcuPortNameKey, name == "none" ? juce::String() : name);
     }
     else if (command == "param")
     {
@@ -288,7 +285,7 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
         if (words[1] == "pads" && count == 3)
             showFrame (devices.getPads (requireOutput (words[2])));
         else if (words[1] == "daw" && count == 2)
-            showFrame (processor.dawFrame);
+            showFrame (engine->getDawPicture());
         else
             throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
     }
@@ -461,11 +458,13 @@ void ScenarioRunner::openEditor()
     if (editor != nullptr)
         throw ScenarioError ("the editor is already open");
 
-    // Like the window: createEditor directly, so the processor does not hold it as its active editor.
-    editor.reset (processor.createEditor());
-
-    if (editor == nullptr)
-        throw ScenarioError ("the processor made no editor");
+    // Like the window: the editor is made directly, so the processor does not hold it as its
+    // active editor, and it is given the devices, the settings and the DAW picture.
+    glim::EditorServices services;
+    services.devices = &devices;
+    services.settings = mcuSettings.get();
+    services.dawPicture = [this] { return engine->getDawPicture(); };
+    editor = std::make_unique<glim::AppEditor> (processor, std::move (services));
 }
 
 void ScenarioRunner::closeEditor()

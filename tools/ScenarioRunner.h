@@ -1,8 +1,9 @@
 #pragma once
 
-#include "launchpad/LaunchpadEngine.h"
-#include "launchpad/SimulatedMidiDevices.h"
+#include "editor/AppEditor.h"
+#include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
+#include "testing/SimulatedMidiDevices.h"
 
 #include <atomic>
 #include <iosfwd>

@@ -1,7 +1,8 @@
 #include "app/LumigridApp.h"
 
 #include "app/AppLog.h"
-#include "launchpad/AppWindow.h"
+#include "core/ProductInfo.h"
+#include "app/AppWindow.h"
 
 #include <atomic>
 
@@ -11,9 +12,6 @@
 
 namespace
 {
-const char* const applicationName = "Glimmerbar: Launchpad & Launchpad S";
-const char* const applicationVersion = "1.0.2";
-
 std::atomic<bool> interruptRequested{ false };
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
@@ -43,11 +41,11 @@ LumigridApp::~LumigridApp() = default;
 
 const juce::String LumigridApp::getApplicationName()
 {
-    return applicationName;
+    return glim::ProductInfo::title;
 }
 const juce::String LumigridApp::getApplicationVersion()
 {
-    return applicationVersion;
+    return glim::ProductInfo::version;
 }
 bool LumigridApp::moreThanOneInstanceAllowed()
 {
@@ -61,7 +59,7 @@ void LumigridApp::initialise (const juce::String&)
 
     juce::SystemStats::setApplicationCrashHandler (crashHandler);
 
-    appLog ("Version: " + juce::String (applicationVersion));
+    appLog ("Version: " + juce::String (glim::ProductInfo::version));
     appLog ("OS:      " + juce::SystemStats::getOperatingSystemName() + " ("
             + juce::SystemStats::getDeviceDescription() + ")");
     appLog ("CPU:     " + juce::SystemStats::getCpuModel() + ", "

@@ -6,6 +6,8 @@
 #include "editor/KeywordHighlighter.h"
 #include "editor/PadPicture.h"
 #include "editor/Palette.h"
+#include "core/ProductInfo.h"
+#include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
 
 namespace glim
@@ -34,15 +36,6 @@ constexpr int selectorMarginY = 40;
 
 constexpr int noneItemId = 1;
 constexpr int firstDeviceItemId = 2;
-constexpr uint8_t offCode = 12;
-
-const char* const mcuPortNameKey = "mcuPortName";
-
-int truncatedParameter (juce::AudioProcessorValueTreeState& parameters, const char* id)
-{
-    const auto* value = parameters.getRawParameterValue (id);
-    return value != nullptr ? (int) value->load() : 0;
-}
 
 /** Remembers the devices' names. False when they are the known ones and the combo is filled: an
     unchanged list keeps the user's view, but the first build always runs so that "(None)" shows. */
@@ -84,9 +77,13 @@ void fillDeviceCombo (juce::ComboBox& combo, const juce::Array<juce::MidiDeviceI
 }
 } // namespace
 
-AppEditor::AppEditor (AppProcessor& p)
+AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     : juce::AudioProcessorEditor (p)
     , processor (p)
+    , services (std::move (servicesToUse))
+    , modeValue (*p.parameters.getRawParameterValue (ParamIds::mode))
+    , styleValue (*p.parameters.getRawParameterValue (ParamIds::meterStyle))
+    , orientationValue (*p.parameters.getRawParameterValue (ParamIds::orientation))
     , audioTab (lookAndFeel, "Audio meter", Palette::accent)
     , mcuTab (lookAndFeel, "MCU meter", Palette::ink)
     , boostKnob (lookAndFeel, 96.0f, {}, "dB")
@@ -109,8 +106,9 @@ AppEditor::AppEditor (AppProcessor& p)
     launchpadCombo.onChange = [this] { launchpadChosen(); };
     addAndMakeVisible (launchpadCombo);
 
-    audioTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = 0; };
-    mcuTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = 1; };
+    audioTab.onClick = [this]
+    { processor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::audio; };
+    mcuTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::daw; };
     addAndMakeVisible (audioTab);
     addAndMakeVisible (mcuTab);
 
@@ -138,8 +136,8 @@ AppEditor::AppEditor (AppProcessor& p)
     audioSettingsButton.setButtonText ("Audio Settings...");
     audioSettingsButton.onClick = [this]
     {
-        if (processor.onOpenAudioSettings)
-            processor.onOpenAudioSettings();
+        if (services.openAudioSettings)
+            services.openAudioSettings();
     };
     addAndMakeVisible (audioSettingsButton);
 
@@ -158,12 +156,12 @@ AppEditor::~AppEditor()
     stopTimer();
     setLookAndFeel (nullptr);
     // The next audio block darkens the Launchpad.
-    processor.resetRequested.store (true);
+    processor.requestReset();
 }
 
 int AppEditor::currentMode() const
 {
-    return truncatedParameter (processor.parameters, ParamIds::mode);
+    return (int) modeValue.load();
 }
 
 //==============================================================================
@@ -191,7 +189,7 @@ void AppEditor::resized()
                                  juce::jmax (0, height - (tabBarHeight + 1) - 2 * columnMargin));
     placeRow (column, launchpadLabel, launchpadCombo);
 
-    if (currentMode() != 0)
+    if (currentMode() != MeterMode::audio)
     {
         column.removeFromTop (dawRowGap);
         placeRow (column, portLabel, portCombo);
@@ -228,7 +226,7 @@ void AppEditor::resized()
 //==============================================================================
 void AppEditor::refreshLaunchpadList()
 {
-    auto* midi = processor.midiDevices;
+    auto* midi = services.devices;
     const auto devices = midi != nullptr ? midi->getOutputDevices() : juce::Array<juce::MidiDeviceInfo>();
 
     if (! takeChangedNames (devices, knownOutputNames, launchpadCombo))
@@ -242,14 +240,15 @@ void AppEditor::refreshLaunchpadList()
 
 void AppEditor::refreshPortList()
 {
-    auto* midi = processor.midiDevices;
+    auto* midi = services.devices;
     const auto devices = midi != nullptr ? midi->getInputDevices() : juce::Array<juce::MidiDeviceInfo>();
 
     if (! takeChangedNames (devices, knownInputNames, portCombo))
         return;
 
-    const auto current =
-        processor.appSettings != nullptr ? processor.appSettings->getValue (mcuPortNameKey) : juce::String();
+    const auto current = services.settings != nullptr
+                             ? services.settings->getValue (LaunchpadEngine::mcuPortNameKey)
+                             : juce::String();
 
     // The port is remembered by name: identifiers of virtual ports change between sessions.
     fillDeviceCombo (portCombo, devices,
@@ -258,7 +257,7 @@ void AppEditor::refreshPortList()
 
 void AppEditor::launchpadChosen()
 {
-    auto* midi = processor.midiDevices;
+    auto* midi = services.devices;
 
     if (midi == nullptr)
         return;
@@ -281,7 +280,7 @@ void AppEditor::launchpadChosen()
 
 void AppEditor::portChosen()
 {
-    auto* settings = processor.appSettings;
+    auto* settings = services.settings;
 
     if (settings == nullptr)
         return;
@@ -290,15 +289,15 @@ void AppEditor::portChosen()
 
     if (id == noneItemId)
     {
-        settings->setValue (mcuPortNameKey, juce::String());
+        settings->setValue (LaunchpadEngine::mcuPortNameKey, juce::String());
     }
-    else if (auto* midi = processor.midiDevices)
+    else if (auto* midi = services.devices)
     {
         const auto devices = midi->getInputDevices();
         const auto index = id - firstDeviceItemId;
 
         if (juce::isPositiveAndBelow (index, devices.size()))
-            settings->setValue (mcuPortNameKey, devices[index].name);
+            settings->setValue (LaunchpadEngine::mcuPortNameKey, devices[index].name);
     }
 
     settings->saveIfNeeded();
@@ -307,21 +306,21 @@ void AppEditor::portChosen()
 void AppEditor::updateTabs()
 {
     const auto mode = currentMode();
-    audioTab.setSelected (mode == 0);
-    mcuTab.setSelected (mode == 1);
+    audioTab.setSelected (mode == MeterMode::audio);
+    mcuTab.setSelected (mode == MeterMode::daw);
 }
 
 void AppEditor::timerCallback()
 {
     const auto mode = currentMode();
-    const auto style = truncatedParameter (processor.parameters, ParamIds::meterStyle);
+    const auto style = (int) styleValue.load();
 
     if (mode != shownMode || style != shownStyle)
     {
         shownMode = mode;
         shownStyle = style;
 
-        const auto audioMode = mode == 0;
+        const auto audioMode = mode == MeterMode::audio;
 
         for (auto* control : std::initializer_list<juce::Component*>{
                  &styleCombo, &styleLabel, &boostKnob, &boostLabel, &audioSettingsButton, &monoButton })
@@ -356,7 +355,7 @@ void AppEditor::timerCallback()
     updateTabs();
     refreshLaunchpadList();
 
-    if (mode == 1)
+    if (mode == MeterMode::daw)
         refreshPortList();
 
     repaint();
@@ -382,7 +381,7 @@ void AppEditor::paint (juce::Graphics& g)
 void AppEditor::paintTitle (juce::Graphics& g)
 {
     const auto font = lookAndFeel.getMonoFont (24.0f, 400).withExtraKerningFactor (0.02f);
-    const juce::String backslash ("\\"), name ("Glimmerbar");
+    const juce::String backslash ("\\"), name (ProductInfo::name);
     const auto a = textWidth (font, backslash);
     const auto b = textWidth (font, name);
     const auto x0 = ((float) leftColumnWidth - (a + 2.0f + b)) * 0.5f;
@@ -462,45 +461,26 @@ void AppEditor::paintPicture (juce::Graphics& g)
     const auto cell = juce::jmin (inner.getHeight() / 8, inner.getWidth() / 8);
     const OrientationSelector selector (outer, inner, cell);
     orientationAreas = selector.getGroupAreas();
-    selector.paint (g, truncatedParameter (processor.parameters, ParamIds::orientation));
+    selector.paint (g, (int) orientationValue.load());
     PadPicture (inner, cell).paint (g, pictureFrame());
 }
 
 LedFrame AppEditor::pictureFrame() const
 {
-    const auto mode = currentMode();
-    const auto style = truncatedParameter (processor.parameters, ParamIds::meterStyle);
-
     // The picture always reads bottom to top; the orientation only steers the device.
     LedFrame frame;
 
-    if (mode == 1)
+    if (currentMode() == MeterMode::daw)
     {
-        frame = processor.dawFrame;
-    }
-    else if (style == MeterStyle::butterfly)
-    {
-        processor.trail.render (frame, processor.meter, 0, false);
+        if (services.dawPicture)
+            frame = services.dawPicture();
+        else
+            frame.fill (LedColour::off);
     }
     else
     {
-        frame.fill (offCode);
-        const auto left = processor.meter.renderColumn (0);
-        const auto right = processor.meter.renderColumn (1);
-
-        if (style == MeterStyle::wide)
-        {
-            for (int c = 0; c < 4; ++c)
-            {
-                placeColumn (frame, left, c, 0);
-                placeColumn (frame, right, c + 4, 0);
-            }
-        }
-        else if (style >= 0 && style <= MeterStyle::right)
-        {
-            placeColumn (frame, left, 3 * style, 0);
-            placeColumn (frame, right, 3 * style + 1, 0);
-        }
+        MeterLayout::render (frame, (int) styleValue.load(), processor.getMeter(), processor.getTrail(), 0, 2,
+                             false);
     }
 
     return frame;

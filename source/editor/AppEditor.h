@@ -5,7 +5,8 @@
 #include "editor/ModeTab.h"
 #include "editor/MonoButton.h"
 #include "editor/OrientationSelector.h"
-#include "launchpad/LedGrid.h"
+#include "core/LedGrid.h"
+#include "editor/EditorServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +26,7 @@ class AppProcessor;
 class AppEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    explicit AppEditor (AppProcessor& processor);
+    explicit AppEditor (AppProcessor& processor, EditorServices services = {});
     ~AppEditor() override;
 
     void resized() override;
@@ -59,6 +60,10 @@ private:
     void openSetupGuide();
 
     AppProcessor& processor;
+    const EditorServices services;
+    const std::atomic<float>& modeValue;
+    const std::atomic<float>& styleValue;
+    const std::atomic<float>& orientationValue;
 
     LookAndFeel_Fernhollow lookAndFeel;
     juce::ComboBox launchpadCombo;

@@ -1,6 +1,6 @@
 #include "editor/HelpPanel.h"
 
-#include "app/AppLog.h"
+#include "core/LogLine.h"
 #include "editor/EditorText.h"
 #include "editor/KeywordHighlighter.h"
 #include "editor/Palette.h"

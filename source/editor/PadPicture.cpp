@@ -9,11 +9,6 @@ namespace
 {
 // Only the picture's dark pads are drawn in this shade.
 const juce::Colour unlitPad (0xff2a2a26);
-
-bool isLit (uint8_t code)
-{
-    return (code & 0x33) != 0;
-}
 } // namespace
 
 PadPicture::PadPicture (juce::Rectangle<int> inner, int cell)
@@ -25,10 +20,12 @@ PadPicture::PadPicture (juce::Rectangle<int> inner, int cell)
 
 juce::Colour PadPicture::padColour (uint8_t code)
 {
-    if (! isLit (code))
+    if (! LedColour::isLit (code))
         return unlitPad;
 
-    return juce::Colour ((uint8_t) ((code & 3) * 85), (uint8_t) (((code >> 4) & 3) * 85), (uint8_t) 0);
+    // Each of the three LED levels a third of full brightness.
+    return juce::Colour ((uint8_t) (LedColour::redLevel (code) * 85),
+                         (uint8_t) (LedColour::greenLevel (code) * 85), (uint8_t) 0);
 }
 
 void PadPicture::paint (juce::Graphics& g, const LedFrame& frame) const
@@ -48,7 +45,7 @@ void PadPicture::paint (juce::Graphics& g, const LedFrame& frame) const
             g.setColour (colour);
             g.fillRoundedRectangle (x + 1.0f, y + 1.0f, pitch - 2.0f, pitch - 2.0f, 2.0f);
 
-            if (isLit (code))
+            if (LedColour::isLit (code))
             {
                 g.setColour (colour.withAlpha ((uint8_t) 38));
                 g.fillRoundedRectangle (x - 1.0f, y - 1.0f, pitch + 2.0f, pitch + 2.0f, 3.0f);

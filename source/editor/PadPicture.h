@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launchpad/LedGrid.h"
+#include "core/LedGrid.h"
 
 #include <juce_graphics/juce_graphics.h>
 

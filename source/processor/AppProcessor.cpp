@@ -1,5 +1,6 @@
 #include "processor/AppProcessor.h"
 
+#include "core/ProductInfo.h"
 #include "editor/AppEditor.h"
 
 namespace glim
@@ -26,7 +27,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
     AudioProcessorValueTreeState::ParameterLayout layout;
 
     layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::mode, 1 }, "Mode",
-                                                        StringArray{ "Audio Meter", "DAW Meter" }, 0));
+                                                        StringArray{ "Audio Meter", "DAW Meter" },
+                                                        MeterMode::audio));
     layout.add (std::make_unique<AudioParameterChoice> (
         ParameterID{ ParamIds::meterStyle, 1 }, "Meter Style",
         StringArray{ "Left", "Center", "Right", "Wide", "Butterfly" }, MeterStyle::center));
@@ -49,6 +51,12 @@ AppProcessor::AppProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , parameters (*this, nullptr, "Parameters", createParameterLayout())
+    , modeValue (parameters.getRawParameterValue (ParamIds::mode))
+    , styleValue (parameters.getRawParameterValue (ParamIds::meterStyle))
+    , monoValue (parameters.getRawParameterValue (ParamIds::monoSum))
+    , orientationValue (parameters.getRawParameterValue (ParamIds::orientation))
+    , boostValue (parameters.getRawParameterValue (ParamIds::boostDb))
+    , bounceValue (parameters.getRawParameterValue (ParamIds::sensitivity))
 {
     grid.frameRate = 60.0f;
     meter.setRange (-23.0f, ceilingDb);
@@ -64,7 +72,7 @@ AppProcessor::~AppProcessor() = default;
 
 const juce::String AppProcessor::getName() const
 {
-    return "Glimmerbar: Launchpad & Launchpad S";
+    return ProductInfo::title;
 }
 
 void AppProcessor::prepareToPlay (double sampleRate, int)
@@ -77,7 +85,7 @@ void AppProcessor::releaseResources() {}
 
 void AppProcessor::syncParameters()
 {
-    const auto style = (int) parameters.getRawParameterValue (ParamIds::meterStyle)->load();
+    const auto style = (int) styleValue->load();
 
     if (style != lastStyle)
     {
@@ -89,7 +97,7 @@ void AppProcessor::syncParameters()
         lastStyle = style;
     }
 
-    const auto orientation = (int) parameters.getRawParameterValue (ParamIds::orientation)->load();
+    const auto orientation = (int) orientationValue->load();
 
     if (orientation != lastOrientation)
     {
@@ -97,9 +105,9 @@ void AppProcessor::syncParameters()
         lastOrientation = orientation;
     }
 
-    boostDb = parameters.getRawParameterValue (ParamIds::boostDb)->load();
+    boostDb = boostValue->load();
 
-    const auto bounce = parameters.getRawParameterValue (ParamIds::sensitivity)->load();
+    const auto bounce = bounceValue->load();
 
     // A NaN on either side counts as a change.
     if (! juce::exactlyEqual (bounce, lastBounce))
@@ -136,7 +144,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, numSamples);
     }
 
-    const auto mono = parameters.getRawParameterValue (ParamIds::monoSum)->load() > 0.5f;
+    const auto mono = monoValue->load() > 0.5f;
 
     if (measured == 2 && mono && ! buffer.hasBeenCleared())
     {
@@ -176,44 +184,11 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     if (grid.shouldRenderFrame (getSampleRate(), numSamples))
     {
-        renderFrame (measured, mono);
+        MeterLayout::render (grid.current, lastStyle, meter, trail, lastOrientation, measured, mono);
         grid.diff (blockMessages);
     }
 
     appendToOutgoing (blockMessages);
-}
-
-void AppProcessor::renderFrame (int measured, bool mono)
-{
-    grid.clear();
-
-    switch (lastStyle)
-    {
-        case MeterStyle::butterfly:
-            trail.render (trailFrame, meter, lastOrientation, measured < 2 || mono);
-            for (int row = 0; row < 8; ++row)
-                grid.writeRow (row, trailFrame.data() + row * 8);
-            break;
-
-        case MeterStyle::wide:
-            for (int k = 0; k < 4; ++k)
-            {
-                grid.writeColumn (meter, 0, k);
-                if (measured == 2)
-                    grid.writeColumn (meter, 1, k + 4);
-            }
-            break;
-
-        case MeterStyle::left:
-        case MeterStyle::center:
-        case MeterStyle::right:
-            for (int c = 0; c < measured; ++c)
-                grid.writeColumn (meter, c, lastStyle * 3 + c);
-            break;
-
-        default:
-            break;
-    }
 }
 
 void AppProcessor::appendToOutgoing (const juce::MidiBuffer& messages)
@@ -241,6 +216,26 @@ void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
         std::swap (into, outgoing);
 
     outgoing.clear();
+}
+
+void AppProcessor::setSuspended (bool shouldBeSuspended)
+{
+    suspended.store (shouldBeSuspended);
+}
+
+void AppProcessor::requestFullRepaint()
+{
+    resendAll.store (true);
+}
+
+bool AppProcessor::isDawModeChosen() const
+{
+    return (int) modeValue->load() == MeterMode::daw;
+}
+
+int AppProcessor::getOrientation() const
+{
+    return (int) orientationValue->load();
 }
 
 double AppProcessor::getTailLengthSeconds() const

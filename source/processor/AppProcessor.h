@@ -1,23 +1,22 @@
 #pragma once
 
-#include "launchpad/LedGrid.h"
-#include "launchpad/LedMessage.h"
-#include "processor/ButterflyTrail.h"
-#include "processor/MeterRenderer.h"
-#include "launchpad/MidiDevices.h"
+#include "core/ButterflyTrail.h"
+#include "core/LedGrid.h"
+#include "core/LedMessage.h"
+#include "core/MeterLayout.h"
+#include "core/MeterRenderer.h"
+#include "engine/MeterSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <vector>
 
 namespace glim
 {
 
-/** Parameter IDs and choice texts. */
+/** Parameter IDs. */
 namespace ParamIds
 {
 constexpr const char* mode = "mode";
@@ -28,17 +27,21 @@ constexpr const char* boostDb = "boostDb";
 constexpr const char* sensitivity = "sensitivity";
 } // namespace ParamIds
 
-/** Meter style indexes of the "meterStyle" parameter. */
-namespace MeterStyle
+/** Choice indexes of the "mode" parameter. */
+namespace MeterMode
 {
-constexpr int left = 0, center = 1, right = 2, wide = 3, butterfly = 4;
+constexpr int audio = 0, daw = 1;
 }
 
 /**
     The audio processor: owns the parameters, the meter, the audio path's LED grid, the Butterfly
-    trail and the queue of Launchpad messages that the main window drains.
+    trail and the queue of Launchpad messages that the engine drains.
+
+    processBlock runs on the audio thread; the MeterSource calls, the editor's reads and the
+    state calls on the message thread. They meet only at the outgoing queue (a short lock that
+    only swaps or appends), the request flags and the meter's and trail's atomics.
 */
-class AppProcessor : public juce::AudioProcessor
+class AppProcessor : public juce::AudioProcessor, public MeterSource
 {
 public:
     AppProcessor();
@@ -65,39 +68,70 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Pushes parameter changes into the meter, the trail and boostDb. */
+    // MeterSource, message thread.
+    void takeOutgoing (std::vector<LedMessage>& into) override;
+    void setSuspended (bool shouldBeSuspended) override;
+    void requestFullRepaint() override;
+    bool isDawModeChosen() const override;
+    int getOrientation() const override;
+
+    /** The next audio block darkens the Launchpad (the editor closing). Any thread. */
+    void requestReset() noexcept { resetRequested.store (true); }
+
+    bool isResetRequested() const noexcept { return resetRequested.load(); }
+    bool isFullRepaintRequested() const noexcept { return resendAll.load(); }
+    bool isSuspended() const noexcept { return suspended.load(); }
+
+    /** Pushes parameter changes into the meter, the trail and the boost. Audio thread, or the
+        message thread while no audio runs. */
     void syncParameters();
 
-    /** Hands every queued message to the caller; the processor keeps the caller's old storage. */
-    void takeOutgoing (std::vector<LedMessage>& into);
+    /** Audio-thread state, read by tests while no audio runs. */
+    int getActiveStyle() const noexcept { return lastStyle; }
+    int getActiveOrientation() const noexcept { return lastOrientation; }
+    float getBoostDb() const noexcept { return boostDb; }
+    bool isLayoutSelectPending() const noexcept { return layoutSelectPending; }
+
+    /** The meter and the trail: the audio thread writes them, the editor reads them. Tests may set
+        levels and trail columns directly to show a known picture. */
+    MeterRenderer& getMeter() noexcept { return meter; }
+    const MeterRenderer& getMeter() const noexcept { return meter; }
+    ButterflyTrail& getTrail() noexcept { return trail; }
+    const ButterflyTrail& getTrail() const noexcept { return trail; }
 
     juce::AudioProcessorValueTreeState parameters;
+
+private:
+    void appendToOutgoing (const juce::MidiBuffer& messages);
+
+    // Looked up once: the audio thread reads them every block.
+    std::atomic<float>* modeValue = nullptr;
+    std::atomic<float>* styleValue = nullptr;
+    std::atomic<float>* monoValue = nullptr;
+    std::atomic<float>* orientationValue = nullptr;
+    std::atomic<float>* boostValue = nullptr;
+    std::atomic<float>* bounceValue = nullptr;
+
     MeterRenderer meter;
     LedGrid grid;
     ButterflyTrail trail;
+
+    // Audio thread only.
     int lastStyle = -1;
     int lastOrientation = -1;
     float boostDb = -1.0f;
     float lastBounce = -1.0f;
-    juce::AudioDeviceManager* deviceManager = nullptr;
-    MidiDevices* midiDevices = nullptr; // the MIDI device layer the editor's choosers use
-    juce::PropertiesFile* appSettings = nullptr;
-    std::function<void()> onOpenAudioSettings;
+    bool layoutSelectPending = true;
+
     std::atomic<bool> suspended{ false };
     std::atomic<bool> resendAll{ false };
     std::atomic<bool> resetRequested{ false };
-    bool layoutSelectPending = true;
+
     std::mutex outgoingLock;
     std::vector<LedMessage> outgoing;
-    std::array<uint8_t, 64> dawFrame{};
-
-private:
-    void appendToOutgoing (const juce::MidiBuffer& messages);
-    void renderFrame (int measured, bool mono);
 
     // The block's message list, kept between blocks so that steady running allocates nothing.
     juce::MidiBuffer blockMessages;
-    LedFrame trailFrame{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppProcessor)
 };

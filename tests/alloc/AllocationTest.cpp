@@ -191,6 +191,9 @@ public:
     long allocations() const { return watch.allocations.load(); }
     long locks() const { return watch.locks.load(); }
 
+    /** The first mutex locked while watching, or null. */
+    pthread_mutex_t* firstLocked() const { return locks() > 0 ? watch.lockedMutexes[0].load() : nullptr; }
+
     /** Whether every recorded lock was of this mutex. */
     bool onlyLocked (pthread_mutex_t* mutex) const
     {
@@ -323,7 +326,7 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
     midi.ensureSize (256);
     std::vector<glim::LedMessage> window; // the window's persistent drain
     MusicLikeSignal signal (rate);
-    auto* queueMutex = processor.outgoingLock.native_handle();
+    pthread_mutex_t* queueMutex = nullptr;
 
     long blocks = 0, allocations = 0, locks = 0, messages = 0;
     bool onlyQueueLocked = true;
@@ -360,6 +363,16 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
     for (int i = 0; i < 50; ++i)
         runBlock (stereo, 256, false);
 
+    // The queue's lock is the one a block takes when it has messages to hand over.
+    {
+        processor.requestFullRepaint();
+        stereo.setSize (2, maxBlock, false, false, true);
+        Watching w;
+        processor.processBlock (stereo, midi);
+        ASSERT_EQ (w.locks(), 1) << "a block with messages locks the queue once";
+        queueMutex = w.firstLocked();
+    }
+
     const int blockSizes[] = { 64, 256, 441, 512, 2048 };
     int phase = 0;
 
@@ -380,9 +393,9 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
             {
                 // The window's and the editor's requests arrive now and then.
                 if (i % 97 == 13)
-                    processor.resendAll = true;
+                    processor.requestFullRepaint();
                 if (i % 151 == 77)
-                    processor.resetRequested = true;
+                    processor.requestReset();
 
                 if (i % 50 == 49)
                     runBlock (stereo, 0, true);
@@ -395,7 +408,7 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
     }
 
     // The virtual port's time: suspended blocks.
-    processor.suspended = true;
+    processor.setSuspended (true);
     for (int i = 0; i < 100; ++i)
         runBlock (stereo, 512, true);
 

@@ -229,8 +229,8 @@ TEST (AppEditorControls, ChoosingAPortStoresItsNameAndSaves)
 TEST (AppEditorControls, WithoutDeviceLayerOrSettingsTheChoosersDoNothing)
 {
     EditorFixture f;
-    f.processor.midiDevices = nullptr;
-    f.processor.appSettings = nullptr;
+    f.services.devices = nullptr;
+    f.services.settings = nullptr;
     auto& editor = f.makeEditor();
     f.setParameter (glim::ParamIds::mode, 1);
     editor.timerCallback();
@@ -282,7 +282,7 @@ TEST (AppEditorControls, AudioSettingsButtonCallsTheProcessorsHandlerWhenSet)
     button.onClick(); // no handler yet: nothing happens
 
     int calls = 0;
-    f.processor.onOpenAudioSettings = [&calls] { ++calls; };
+    f.onOpenAudioSettings = [&calls] { ++calls; };
     button.onClick();
     EXPECT_EQ (calls, 1);
 }
@@ -308,11 +308,11 @@ TEST (AppEditorControls, DestructionAsksForTheLaunchpadReset)
     EditorFixture f;
     f.makeEditor();
     EXPECT_NE (dynamic_cast<glim::LookAndFeel_Fernhollow*> (&f.editor->getLookAndFeel()), nullptr);
-    EXPECT_FALSE (f.processor.resetRequested.load());
+    EXPECT_FALSE (f.processor.isResetRequested());
 
     f.access.reset();
     f.editor.reset();
-    EXPECT_TRUE (f.processor.resetRequested.load());
+    EXPECT_TRUE (f.processor.isResetRequested());
 }
 
 //==============================================================================

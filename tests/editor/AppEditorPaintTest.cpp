@@ -74,7 +74,7 @@ TEST (AppEditorPaint, PadColourOfEachCode)
     for (size_t i = 0; i < std::size (cases); ++i)
         frame[i * 7] = cases[i].code; // spread over the grid, no two neighbours
 
-    f.processor.dawFrame = frame;
+    f.dawFrame = frame;
     const auto image = render (f.makeEditor());
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -92,7 +92,7 @@ TEST (AppEditorPaint, OnlyLitPadsGlow)
     auto frame = allOff();
     frame[2 * 8 + 2] = 60;
     frame[5 * 8 + 6] = 0; // not a lit colour either
-    f.processor.dawFrame = frame;
+    f.dawFrame = frame;
     const auto image = render (f.makeEditor());
 
     // The plate shows between the pads; a glow tints it around a lit pad only.
@@ -161,9 +161,10 @@ TEST (AppEditorPaint, AudioStylesPlaceTheChannelsAndNeverRotate)
         EditorFixture f;
         f.setParameter (glim::ParamIds::meterStyle, c.style);
         f.setParameter (glim::ParamIds::orientation, 2); // left to right on the device only
-        f.processor.meter.channels[0].level = c.level0;
-        f.processor.meter.channels[1].level = c.level1;
-        ASSERT_EQ (f.processor.meter.renderColumn (0)[0], 12) << "a full-scale level leaves the top LED dark";
+        f.processor.getMeter().channels[0].level = c.level0;
+        f.processor.getMeter().channels[1].level = c.level1;
+        ASSERT_EQ (f.processor.getMeter().renderColumn (0)[0], 12)
+            << "a full-scale level leaves the top LED dark";
 
         const auto image = render (f.makeEditor());
 
@@ -184,13 +185,13 @@ TEST (AppEditorPaint, ButterflyShowsTheTrailFrameUnrotated)
     EditorFixture f;
     f.setParameter (glim::ParamIds::meterStyle, glim::MeterStyle::butterfly);
     f.setParameter (glim::ParamIds::orientation, 3);
-    f.processor.meter.channels[0].level = 1.0f;
-    f.processor.meter.channels[1].level = 0.3f;
-    f.processor.trail.setColumn (0, 1, { 12, 12, 12, 12, 47, 47, 60, 60 });
-    f.processor.trail.setColumn (1, 2, { 12, 12, 12, 12, 12, 13, 13, 13 });
+    f.processor.getMeter().channels[0].level = 1.0f;
+    f.processor.getMeter().channels[1].level = 0.3f;
+    f.processor.getTrail().setColumn (0, 1, { 12, 12, 12, 12, 47, 47, 60, 60 });
+    f.processor.getTrail().setColumn (1, 2, { 12, 12, 12, 12, 12, 13, 13, 13 });
 
     glim::LedFrame expected;
-    f.processor.trail.render (expected, f.processor.meter, 0, false);
+    f.processor.getTrail().render (expected, f.processor.getMeter(), 0, false);
     ASSERT_GT (std::count_if (expected.begin(), expected.end(), [] (uint8_t k) { return (k & 0x33) != 0; }),
                4);
 
@@ -198,7 +199,7 @@ TEST (AppEditorPaint, ButterflyShowsTheTrailFrameUnrotated)
     const auto butterfly = render (editor);
 
     // The same frame shown as a DAW frame is the reference picture.
-    f.processor.dawFrame = expected;
+    f.dawFrame = expected;
     f.setParameter (glim::ParamIds::mode, 1);
     const auto reference = render (editor);
 

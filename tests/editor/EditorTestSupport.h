@@ -4,9 +4,9 @@
 // temporary settings file, and helpers to send components mouse events.
 
 #include "editor/AppEditor.h"
-#include "launchpad/MidiDevices.h"
+#include "devices/MidiDevices.h"
 #include "processor/AppProcessor.h"
-#include "support/ImageTestSupport.h"
+#include "testing/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,8 @@ public:
 
     void addChangeListener (juce::ChangeListener*) override {}
     void removeChangeListener (juce::ChangeListener*) override {}
+    void addDeviceListListener (juce::ChangeListener*) override {}
+    void removeDeviceListListener (juce::ChangeListener*) override {}
 
     std::unique_ptr<Input> openInput (const juce::String&, juce::MidiInputCallback&) override
     {
@@ -96,7 +98,8 @@ public:
     std::unique_ptr<Output> openOutput (const juce::String&) override { return nullptr; }
 };
 
-/** A processor linked to fake devices and a temporary MCU settings file; the editor is made on demand. */
+/** A processor, and services made of fake devices, a temporary MCU settings file, a settable
+    Audio Settings handler and a settable DAW picture; the editor is made on demand. */
 struct EditorFixture
 {
     EditorFixture()
@@ -106,15 +109,21 @@ struct EditorFixture
         options.millisecondsBeforeSaving = -1;
         settings = std::make_unique<juce::PropertiesFile> (settingsFile.getFile(), options);
 
-        processor.midiDevices = &midi;
-        processor.appSettings = settings.get();
+        services.devices = &midi;
+        services.settings = settings.get();
+        services.openAudioSettings = [this]
+        {
+            if (onOpenAudioSettings)
+                onOpenAudioSettings();
+        };
+        services.dawPicture = [this] { return dawFrame; };
     }
 
     ~EditorFixture() { editor.reset(); }
 
     glim::AppEditor& makeEditor()
     {
-        editor = std::make_unique<glim::AppEditor> (processor);
+        editor = std::make_unique<glim::AppEditor> (processor, services);
         editor->setVisible (true);
         access = std::make_unique<glim::AppEditorTestAccess> (*editor);
         return *editor;
@@ -131,6 +140,9 @@ struct EditorFixture
     glim::AppProcessor processor;
     juce::TemporaryFile settingsFile{ ".mcu" };
     std::unique_ptr<juce::PropertiesFile> settings;
+    std::function<void()> onOpenAudioSettings;
+    glim::LedFrame dawFrame{};
+    glim::EditorServices services;
     std::unique_ptr<glim::AppEditor> editor;
     std::unique_ptr<glim::AppEditorTestAccess> access;
 };

@@ -1,5 +1,5 @@
 #include "editor/LookAndFeel_Fernhollow.h"
-#include "support/ImageTestSupport.h"
+#include "testing/ImageTestSupport.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "editor/Knob.h"
 #include "editor/ModeTab.h"
 #include "editor/MonoButton.h"
-#include "support/ImageTestSupport.h"
+#include "testing/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 

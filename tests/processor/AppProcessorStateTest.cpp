@@ -195,21 +195,21 @@ protected:
 
 TEST_F (ParameterSync, BounceSetsTheFloorOnlyWhenItChanges)
 {
-    EXPECT_NEAR (p.meter.floorDb.load(), -23.4f, 1.0e-4f);
-    EXPECT_EQ (p.meter.ceilDb.load(), 12.0f);
+    EXPECT_NEAR (p.getMeter().floorDb.load(), -23.4f, 1.0e-4f);
+    EXPECT_EQ (p.getMeter().ceilDb.load(), 12.0f);
 
     setRaw (p, "sensitivity", 80.0f);
     p.syncParameters();
-    EXPECT_NEAR (p.meter.floorDb.load(), -32.0f, 1.0e-4f);
+    EXPECT_NEAR (p.getMeter().floorDb.load(), -32.0f, 1.0e-4f);
 
     setRaw (p, "sensitivity", 175.0f);
     p.syncParameters();
-    EXPECT_NEAR (p.meter.floorDb.load(), 8.85f, 1.0e-3f);
+    EXPECT_NEAR (p.getMeter().floorDb.load(), 8.85f, 1.0e-3f);
 
     // An unchanged bounce leaves a range set by someone else alone.
-    p.meter.setRange (-50.0f, 0.0f);
+    p.getMeter().setRange (-50.0f, 0.0f);
     p.syncParameters();
-    EXPECT_EQ (p.meter.floorDb.load(), -50.0f);
+    EXPECT_EQ (p.getMeter().floorDb.load(), -50.0f);
 }
 
 TEST_F (ParameterSync, RestoreThatKeepsBounceDoesNotTouchTheRange)
@@ -218,29 +218,29 @@ TEST_F (ParameterSync, RestoreThatKeepsBounceDoesNotTouchTheRange)
     setRaw (other, "boostDb", 3.0f);
     const auto block = stateOf (other);
 
-    p.meter.setRange (-40.0f, 1.0f);
+    p.getMeter().setRange (-40.0f, 1.0f);
     p.setStateInformation (block.getData(), (int) block.getSize());
     p.syncParameters();
-    EXPECT_EQ (p.meter.floorDb.load(), -40.0f);
-    EXPECT_EQ (p.boostDb, 3.0f);
+    EXPECT_EQ (p.getMeter().floorDb.load(), -40.0f);
+    EXPECT_EQ (p.getBoostDb(), 3.0f);
 
     setRaw (other, "sensitivity", 80.0f);
     const auto changed = stateOf (other);
     p.setStateInformation (changed.getData(), (int) changed.getSize());
     p.syncParameters();
-    EXPECT_NEAR (p.meter.floorDb.load(), -32.0f, 1.0e-4f);
+    EXPECT_NEAR (p.getMeter().floorDb.load(), -32.0f, 1.0e-4f);
 }
 
 TEST_F (ParameterSync, ReleaseTimeFollowsStyleChangesAndSecondPrepare)
 {
-    EXPECT_FLOAT_EQ (p.meter.releaseCoeff.load(), coefficientFor (44100.0, 300.0f));
+    EXPECT_FLOAT_EQ (p.getMeter().releaseCoeff.load(), coefficientFor (44100.0, 300.0f));
 
     p.prepareToPlay (44100.0, 512);
-    EXPECT_FLOAT_EQ (p.meter.releaseCoeff.load(), coefficientFor (44100.0, 80.0f));
+    EXPECT_FLOAT_EQ (p.getMeter().releaseCoeff.load(), coefficientFor (44100.0, 80.0f));
 
     setRaw (p, "meterStyle", 0.0f);
     p.syncParameters();
-    EXPECT_FLOAT_EQ (p.meter.releaseCoeff.load(), coefficientFor (44100.0, 300.0f));
+    EXPECT_FLOAT_EQ (p.getMeter().releaseCoeff.load(), coefficientFor (44100.0, 300.0f));
 }
 
 TEST_F (ParameterSync, TrailIsBlankedOnlyAroundButterfly)
@@ -259,10 +259,10 @@ TEST_F (ParameterSync, TrailIsBlankedOnlyAroundButterfly)
     {
         setRaw (p, "meterStyle", c.from);
         p.syncParameters();
-        p.trail.setColumn (0, 1, lit);
+        p.getTrail().setColumn (0, 1, lit);
         setRaw (p, "meterStyle", c.to);
         p.syncParameters();
-        EXPECT_EQ (p.trail.column (0, 1)[0], c.blanked ? glim::LedColour::off : glim::LedColour::green)
+        EXPECT_EQ (p.getTrail().column (0, 1)[0], c.blanked ? glim::LedColour::off : glim::LedColour::green)
             << c.from << " -> " << c.to;
     }
 }
@@ -272,33 +272,35 @@ TEST_F (ParameterSync, OrientationAndBoostReachTheAudioPath)
     setRaw (p, "orientation", 2.0f);
     setRaw (p, "boostDb", 47.5f);
     p.syncParameters();
-    EXPECT_EQ (p.meter.orientation.load(), 2);
-    EXPECT_EQ (p.lastOrientation, 2);
-    EXPECT_EQ (p.boostDb, 47.5f);
+    EXPECT_EQ (p.getMeter().orientation.load(), 2);
+    EXPECT_EQ (p.getActiveOrientation(), 2);
+    EXPECT_EQ (p.getBoostDb(), 47.5f);
 }
 
 TEST (ProcessorQueue, TakeOutgoingHandsOverInOrderAndEmptiesTheQueue)
 {
     AppProcessor p;
+    p.setRateAndBufferSizeDetails (44100.0, 1024);
+    p.prepareToPlay (44100.0, 1024);
     std::vector<glim::LedMessage> taken;
 
     p.takeOutgoing (taken);
     EXPECT_TRUE (taken.empty());
-    EXPECT_TRUE (p.outgoing.empty());
 
-    {
-        const std::lock_guard<std::mutex> lock (p.outgoingLock);
-        p.outgoing.push_back (glim::LedMessage::fromBytes (0xB0, 0, 1));
-        p.outgoing.push_back (glim::LedMessage::fromBytes (0x90, 7, 60));
-    }
+    // The first block queues the layout select and, a frame's worth of samples in, all 64 pads.
+    juce::AudioBuffer<float> buffer (2, 1024);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
 
     taken.push_back (glim::LedMessage::fromBytes (0x90, 1, 1)); // stale contents are not kept
     p.takeOutgoing (taken);
-    ASSERT_EQ (taken.size(), 2u);
+    ASSERT_EQ (taken.size(), 65u);
     EXPECT_EQ (taken[0], glim::LedMessage::fromBytes (0xB0, 0, 1));
-    EXPECT_EQ (taken[1], glim::LedMessage::fromBytes (0x90, 7, 60));
-    EXPECT_TRUE (p.outgoing.empty());
+    EXPECT_EQ (taken[1], glim::LedMessage::fromBytes (0x90, 0, 12));
+    EXPECT_EQ (taken[64], glim::LedMessage::fromBytes (0x90, 0x77, 12));
 
-    p.takeOutgoing (p.outgoing);
-    EXPECT_TRUE (p.outgoing.empty());
+    std::vector<glim::LedMessage> again;
+    p.takeOutgoing (again);
+    EXPECT_TRUE (again.empty()) << "a taken queue is empty until the next block";
 }

@@ -118,7 +118,7 @@ public:
         return messages;
     }
 
-    float level (int channel) const { return processor.meter.channels[(size_t) channel].level.load(); }
+    float level (int channel) const { return processor.getMeter().channels[(size_t) channel].level.load(); }
 
     static bool isSilent (const juce::AudioBuffer<float>& buffer)
     {
@@ -141,7 +141,7 @@ TEST (ProcessBlockStartUp, FirstBlocksSelectTheLayoutThenPaintEveryPad)
     Harness h (44100.0, 256);
 
     EXPECT_EQ (h.run ({ 0.0f, 0.0f }, 256), std::vector<LedMessage>{ msg (0xB0, 0x00, 0x01) });
-    EXPECT_FALSE (h.processor.layoutSelectPending);
+    EXPECT_FALSE (h.processor.isLayoutSelectPending());
     EXPECT_TRUE (h.run ({ 0.0f, 0.0f }, 256).empty());
 
     const auto third = h.run ({ 0.0f, 0.0f }, 256);
@@ -347,11 +347,11 @@ TEST (ProcessBlockStyles, ButterflyMonoMirrorsAndTheTrailFollows)
 
     for (const auto value : levels)
     {
-        const auto previousNewest = h.processor.trail.column (0, 0);
+        const auto previousNewest = h.processor.getTrail().column (0, 0);
         h.run ({ value, value * 0.5f }, 4410);
 
-        EXPECT_EQ (h.processor.trail.column (0, 0), h.processor.meter.renderColumn (0)) << value;
-        EXPECT_EQ (h.processor.trail.column (0, 1), previousNewest) << value;
+        EXPECT_EQ (h.processor.getTrail().column (0, 0), h.processor.getMeter().renderColumn (0)) << value;
+        EXPECT_EQ (h.processor.getTrail().column (0, 1), previousNewest) << value;
 
         for (size_t row = 0; row < 8; ++row)
             for (size_t column = 0; column < 4; ++column)
@@ -361,7 +361,7 @@ TEST (ProcessBlockStyles, ButterflyMonoMirrorsAndTheTrailFollows)
 
     // The device shows the trail's own picture, live columns and all three ages.
     LedFrame expected;
-    h.processor.trail.render (expected, h.processor.meter, 0, true);
+    h.processor.getTrail().render (expected, h.processor.getMeter(), 0, true);
     EXPECT_EQ (h.device.pads, expected);
     EXPECT_NE (h.device.gridColumn (0), MeterColumn ({ o, o, o, o, o, o, o, o }));
 }
@@ -374,14 +374,14 @@ TEST (ProcessBlockStyles, TrailOnlyMovesInTheButterflyStyle)
     for (int block = 0; block < 5; ++block)
         h.run ({ 1.0f, 1.0f }, 4410);
 
-    EXPECT_EQ (h.processor.trail.column (0, 0), MeterColumn ({ o, o, o, o, o, o, o, o }));
-    EXPECT_DOUBLE_EQ (h.processor.trail.sampleAccumulator, 0.0);
+    EXPECT_EQ (h.processor.getTrail().column (0, 0), MeterColumn ({ o, o, o, o, o, o, o, o }));
+    EXPECT_DOUBLE_EQ (h.processor.getTrail().sampleAccumulator, 0.0);
 }
 
 TEST (ProcessBlockRequests, SuspendedBlocksAreSilentAndQueueNothing)
 {
     Harness h (44100.0, 1024);
-    h.processor.suspended = true;
+    h.processor.setSuspended (true);
     h.set (glim::ParamIds::meterStyle, (float) glim::MeterStyle::wide);
 
     for (int block = 0; block < 3; ++block)
@@ -389,14 +389,14 @@ TEST (ProcessBlockRequests, SuspendedBlocksAreSilentAndQueueNothing)
 
     // Not measured, not synced, and the layout select still waits for the first real block.
     EXPECT_FLOAT_EQ (h.level (0), 0.0f);
-    EXPECT_EQ (h.processor.lastStyle, glim::MeterStyle::center);
-    EXPECT_TRUE (h.processor.layoutSelectPending);
+    EXPECT_EQ (h.processor.getActiveStyle(), glim::MeterStyle::center);
+    EXPECT_TRUE (h.processor.isLayoutSelectPending());
 
-    h.processor.suspended = false;
+    h.processor.setSuspended (false);
     const auto messages = h.run ({ 1.0f, 1.0f }, 1024);
     ASSERT_FALSE (messages.empty());
     EXPECT_EQ (messages.front(), msg (0xB0, 0x00, 0x01));
-    EXPECT_EQ (h.processor.lastStyle, glim::MeterStyle::wide);
+    EXPECT_EQ (h.processor.getActiveStyle(), glim::MeterStyle::wide);
 }
 
 TEST (ProcessBlockRequests, ResetSendsOnlyTheResetThenOnlyLitPads)
@@ -404,9 +404,9 @@ TEST (ProcessBlockRequests, ResetSendsOnlyTheResetThenOnlyLitPads)
     Harness h (44100.0, 1024);
     h.run ({ 1.0f, 1.0f }, 1024);
 
-    h.processor.resetRequested = true;
+    h.processor.requestReset();
     EXPECT_EQ (h.run ({ 1.0f, 1.0f }, 1024), std::vector<LedMessage>{ msg (0xB0, 0x00, 0x00) });
-    EXPECT_FALSE (h.processor.resetRequested.load());
+    EXPECT_FALSE (h.processor.isResetRequested());
 
     const auto next = h.run ({ 1.0f, 1.0f }, 1024);
     EXPECT_EQ (next.size(), 12u);
@@ -420,7 +420,7 @@ TEST (ProcessBlockRequests, ResetSendsOnlyTheResetThenOnlyLitPads)
 TEST (ProcessBlockRequests, ResetOnTheFirstBlockFollowsTheLayoutSelect)
 {
     Harness h (44100.0, 1024);
-    h.processor.resetRequested = true;
+    h.processor.requestReset();
 
     EXPECT_EQ (h.run ({ 1.0f, 1.0f }, 1024),
                (std::vector<LedMessage>{ msg (0xB0, 0x00, 0x01), msg (0xB0, 0x00, 0x00) }));
@@ -432,12 +432,12 @@ TEST (ProcessBlockRequests, ResendAllRepaintsEveryPadOnce)
     h.run ({ 1.0f, 1.0f }, 1024);
 
     // A reset block leaves the request for the block after it.
-    h.processor.resendAll = true;
-    h.processor.resetRequested = true;
+    h.processor.requestFullRepaint();
+    h.processor.requestReset();
     h.run ({ 1.0f, 1.0f }, 1024);
-    EXPECT_TRUE (h.processor.resendAll.load());
+    EXPECT_TRUE (h.processor.isFullRepaintRequested());
 
     EXPECT_EQ (h.run ({ 1.0f, 1.0f }, 1024).size(), 64u);
-    EXPECT_FALSE (h.processor.resendAll.load());
+    EXPECT_FALSE (h.processor.isFullRepaintRequested());
     EXPECT_TRUE (h.run ({ 1.0f, 1.0f }, 1024).empty());
 }

@@ -16,6 +16,5 @@ endforeach()
 
 # The runner's own parsing and error reporting.
 add_executable(scenario_tests "${glimmerbar_scenario_dir}/ScenarioRunnerTest.cpp")
-glimmerbar_link_core(scenario_tests)
 target_link_libraries(scenario_tests PRIVATE glimmerbar_scenario glimmerbar_test_main GTest::gtest)
 gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,136 @@
+#include "app/AppWindow.h"
+
+#include "app/AppLog.h"
+#include "core/ProductInfo.h"
+#include "devices/JuceMidiDevices.h"
+#include "editor/AppEditor.h"
+#include "editor/SettingsPanel.h"
+#include "engine/LaunchpadEngine.h"
+#include "processor/AppProcessor.h"
+
+namespace
+{
+const juce::Colour windowBackground (0xff0a0a0f);
+} // namespace
+
+juce::PropertiesFile::Options AppWindow::makeSettingsOptions (const juce::String& suffix)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Lumigrid";
+    options.filenameSuffix = suffix;
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+AppWindow::AppWindow()
+    : juce::DocumentWindow (glim::ProductInfo::title, windowBackground, juce::DocumentWindow::allButtons,
+                            true)
+{
+    auto* mainSettings = new juce::PropertiesFile (makeSettingsOptions (".settings"));
+
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
+        mainSettings, true, juce::String(), nullptr,
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+
+    midiDevices = std::make_unique<glim::JuceMidiDevices> (pluginHolder->deviceManager);
+
+    // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
+    pluginHolder->getMuteInputValue().setValue (false);
+
+    mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (".mcu"));
+    engine = std::make_unique<glim::LaunchpadEngine> (*midiDevices, getProcessor(), mcuSettings.get());
+    midiDevices->addChangeListener (engine.get());
+
+    auto content = std::make_unique<ContentComponent>();
+
+    if (auto* processor = getProcessor())
+    {
+        glim::EditorServices services;
+        services.devices = midiDevices.get();
+        services.settings = mcuSettings.get();
+        services.openAudioSettings = [this] { openAudioSettings(); };
+        services.dawPicture = [this] { return engine->getDawPicture(); };
+        content->editor = std::make_unique<glim::AppEditor> (*processor, std::move (services));
+
+        if (content->editor != nullptr)
+        {
+            content->addAndMakeVisible (*content->editor);
+            content->setSize (content->editor->getWidth(), content->editor->getHeight());
+        }
+    }
+
+    if (content->editor == nullptr)
+        content->setSize (440, 240);
+
+    // Switch to the native title bar before sizing the window around the content: switching
+    // afterwards keeps the outer size of JUCE's own title bar and stretches the content.
+    setUsingNativeTitleBar (true);
+    setContentOwned (content.release(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    startTimer (8);
+}
+
+AppWindow::~AppWindow()
+{
+    shutdown();
+    midiDevices->removeChangeListener (engine.get());
+    clearContentComponent();
+}
+
+glim::AppProcessor* AppWindow::getProcessor() const
+{
+    return pluginHolder != nullptr ? dynamic_cast<glim::AppProcessor*> (pluginHolder->processor.get())
+                                   : nullptr;
+}
+
+juce::String AppWindow::getLaunchpadOutputIdentifier() const
+{
+    return midiDevices->getLaunchpadOutputIdentifier();
+}
+
+void AppWindow::shutdown()
+{
+    if (engine->hasShutDown())
+        return;
+
+    stopTimer();
+    engine->shutdown();
+    pluginHolder->deviceManager.closeAudioDevice();
+}
+
+void AppWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void AppWindow::timerCallback()
+{
+    engine->timerCallback();
+}
+
+void AppWindow::openAudioSettings()
+{
+    if (pluginHolder != nullptr)
+        launchAudioSettingsDialog (pluginHolder->deviceManager);
+}
+
+AppWindow::ContentComponent::~ContentComponent()
+{
+    editor.reset();
+}
+
+void AppWindow::ContentComponent::resized()
+{
+    if (editor != nullptr)
+        editor->setBounds (0, 0, getWidth(), getHeight());
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The time stamp that starts every application log line: "HH:MM:SS.mmm  " (local time). */
+juce::String makeLogStamp (const juce::Time& time);
+
+/** Writes one time-stamped line to JUCE's current logger (the application log in the app, a
+    capture in tests and the scenario runner). Any thread but the audio thread. */
+void appLog (const juce::String& message);
+
+/** The application log file: <user application data>/Lumigrid/Lumigrid.log. */
+juce::File getAppLogFile();

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+namespace glim
+{
+
+/**
+    What the engine and the editor ask of MIDI devices. The app uses the implementation over
+    JUCE's devices; tests and the scenario runner use simulated devices. Message thread, unless a
+    member says otherwise.
+*/
+class MidiDevices
+{
+public:
+    /** An open MIDI output. sendMessageNow may fail by throwing. */
+    class Output
+    {
+    public:
+        virtual ~Output() = default;
+        virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+    };
+
+    /** An open MIDI input; it delivers to the callback given when it was opened, on its own thread. */
+    class Input
+    {
+    public:
+        virtual ~Input() = default;
+        virtual void start() = 0;
+        virtual void stop() = 0;
+    };
+
+    virtual ~MidiDevices() = default;
+
+    /** MIDI outputs and inputs, name and identifier, in the system's order. */
+    virtual juce::Array<juce::MidiDeviceInfo> getOutputDevices() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getInputDevices() = 0;
+
+    /** The Launchpad output: the device manager's default MIDI output (empty / null when none). */
+    virtual juce::String getLaunchpadOutputIdentifier() = 0;
+    virtual Output* getLaunchpadOutput() = 0;
+
+    /** Chooses the Launchpad output by identifier (empty: none); a change notification follows. */
+    virtual void setLaunchpadOutput (const juce::String& identifier) = 0;
+
+    /** Listeners of the change notification that follows a choice of the Launchpad output. */
+    virtual void addChangeListener (juce::ChangeListener* listener) = 0;
+    virtual void removeChangeListener (juce::ChangeListener* listener) = 0;
+
+    /** Listeners of the notification that follows a change of the device lists (a device appeared
+        or vanished). It arrives on the message thread. */
+    virtual void addDeviceListListener (juce::ChangeListener* listener) = 0;
+    virtual void removeDeviceListListener (juce::ChangeListener* listener) = 0;
+
+    /** Opens a device by identifier; null when it cannot be opened. */
+    virtual std::unique_ptr<Input> openInput (const juce::String& identifier,
+                                              juce::MidiInputCallback& callback) = 0;
+    virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
+};
+
+} // namespace glim

@@ -1,0 +1,393 @@
+#include "engine/LaunchpadEngine.h"
+
+#include "core/LogLine.h"
+
+namespace glim
+{
+
+namespace
+{
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+/** Sends every message of the range at once; throws on the first failed send. */
+void sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterator first,
+              std::vector<LedMessage>::const_iterator last)
+{
+    for (auto it = first; it != last; ++it)
+        output.sendMessageNow (it->toMidiMessage());
+}
+} // namespace
+
+LaunchpadEngine::LaunchpadEngine (MidiDevices& devicesToUse, MeterSource* meterSourceToUse,
+                                  juce::PropertiesFile* mcuSettingsToUse, McuMeterDecoder::Clock clock)
+    : devices (devicesToUse)
+    , meterSource (meterSourceToUse)
+    , mcuSettings (mcuSettingsToUse)
+    , decoder (std::move (clock))
+{
+    mcuGrid.pacingEnabled = false;
+    mcuGrid.invalidate();
+
+    // A full repaint and the takeover body are the largest batches; reserve for them up front.
+    pendingAudio.reserve (1024);
+    takenAudio.reserve (1024);
+    mcuQueue.reserve (128);
+    takeoverBody.reserve (32);
+    mcuBuffer.ensureSize (2048);
+}
+
+LaunchpadEngine::~LaunchpadEngine()
+{
+    // No delivery may run into an engine that is being destroyed.
+    if (mcuInput != nullptr)
+        mcuInput->stop();
+}
+
+void LaunchpadEngine::timerCallback()
+{
+    if (takeoverCountdown > 0)
+    {
+        if (--takeoverCountdown == 0)
+            sendTakeoverBody();
+
+        return;
+    }
+
+    if (++rateTicks >= ticksPerRateLine)
+    {
+        rateTicks = 0;
+        appLog ("RATE audio=" + juce::String (audioSent) + " mcu=" + juce::String (mcuSent)
+                + " mcu_queue=" + juce::String ((int) mcuQueue.size())
+                + " audio_queue=" + juce::String ((int) pendingAudio.size()));
+        audioSent = 0;
+        mcuSent = 0;
+    }
+
+    if (meterSource != nullptr)
+    {
+        const auto dawModeChosen = meterSource->isDawModeChosen();
+
+        if (dawModeChosen && mcuInput == nullptr)
+        {
+            // Repeats every tick until the port opens: a port created or named later is picked up.
+            appLog (utf8 ("MODE SWITCH \xe2\x86\x92 DAW"));
+            const auto portName =
+                mcuSettings != nullptr ? mcuSettings->getValue (mcuPortNameKey) : juce::String();
+
+            if (portName.isNotEmpty())
+                openMcuPort (portName);
+        }
+        else if (! dawModeChosen && mcuInput != nullptr)
+        {
+            switchToAudioMode();
+        }
+    }
+
+    if (mcuInput != nullptr)
+        serviceMcuMode();
+    else
+        serviceAudioMode();
+}
+
+void LaunchpadEngine::switchToAudioMode()
+{
+    appLog (utf8 ("MODE SWITCH \xe2\x86\x92 Audio"));
+
+    // The DAW picture goes dark in one batch, so that no DAW meter is left standing on the device.
+    mcuGrid.clear();
+
+    if (auto* output = devices.getLaunchpadOutput())
+    {
+        mcuBuffer.clear();
+        mcuGrid.diff (mcuBuffer);
+
+        try
+        {
+            for (const auto event : mcuBuffer)
+                output->sendMessageNow (LedMessage::fromEvent (event).toMidiMessage());
+        }
+        catch (...)
+        {
+            appLog ("ERROR: MIDI send failed during mode switch");
+        }
+    }
+
+    closeMcuPort();
+
+    if (meterSource != nullptr)
+        meterSource->requestFullRepaint();
+}
+
+void LaunchpadEngine::serviceAudioMode()
+{
+    if (meterSource == nullptr)
+        return;
+
+    auto* output = devices.getLaunchpadOutput();
+    meterSource->takeOutgoing (takenAudio);
+
+    // Nothing is lost by dropping: choosing an output runs a takeover and a full repaint.
+    if (output == nullptr)
+    {
+        takenAudio.clear();
+        pendingAudio.clear();
+        return;
+    }
+
+    pendingAudio.insert (pendingAudio.end(), takenAudio.begin(), takenAudio.end());
+    takenAudio.clear();
+
+    sendPaced (*output, pendingAudio, audioSent, "audio");
+}
+
+void LaunchpadEngine::serviceMcuMode()
+{
+    if (meterSource == nullptr)
+        return;
+
+    decoder.render (mcuGrid, meterSource->getOrientation());
+    dawPicture = decoder.snapshot();
+
+    mcuBuffer.clear();
+    mcuGrid.diff (mcuBuffer);
+
+    for (const auto event : mcuBuffer)
+        mcuQueue.push_back (LedMessage::fromEvent (event));
+
+    auto* output = devices.getLaunchpadOutput();
+
+    if (output == nullptr)
+    {
+        mcuQueue.clear();
+        return;
+    }
+
+    sendPaced (*output, mcuQueue, mcuSent, "MCU");
+}
+
+void LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
+                                 const char* modeName)
+{
+    const auto n = (std::ptrdiff_t) std::min ((size_t) messagesPerTick, queue.size());
+
+    try
+    {
+        sendAll (output, queue.begin(), queue.begin() + n);
+    }
+    catch (...)
+    {
+        // The device is probably gone: drop the backlog rather than retry into it.
+        appLog ("ERROR: MIDI send failed in " + juce::String (modeName)
+                + utf8 (" mode \xe2\x80\x94 device may have disconnected (queue depth: ")
+                + juce::String ((int) queue.size()) + ")");
+        queue.clear();
+        return;
+    }
+
+    sentCount += (int) n;
+    queue.erase (queue.begin(), queue.begin() + n);
+}
+
+void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto id = devices.getLaunchpadOutputIdentifier();
+    const bool changed = id != lastOutputId;
+    lastOutputId = id;
+
+    // Audio device changes and re-choosing the same output notify too.
+    if (! changed)
+        return;
+
+    if (auto* output = devices.getLaunchpadOutput())
+    {
+        appLog (utf8 ("Device change \xe2\x86\x92 takeover triggered (id: ") + id + ")");
+        takeOver (output);
+
+        if (meterSource != nullptr)
+            meterSource->requestFullRepaint();
+
+        if (mcuInput != nullptr)
+            mcuGrid.invalidate();
+    }
+
+    appLog ("MIDI output changed: " + (id.isNotEmpty() ? id : juce::String ("disconnected")));
+}
+
+void LaunchpadEngine::takeOver (MidiDevices::Output* output)
+{
+    if (output == nullptr)
+        return;
+
+    LedGrid grid;
+    grid.invalidate();
+    juce::MidiBuffer sequence;
+    grid.appendTakeoverSequence (sequence);
+
+    takeoverBody.clear();
+    bool isReset = true;
+
+    for (const auto event : sequence)
+    {
+        const auto message = LedMessage::fromEvent (event);
+
+        if (! isReset)
+        {
+            takeoverBody.push_back (message);
+            continue;
+        }
+
+        isReset = false;
+
+        try
+        {
+            output->sendMessageNow (message.toMidiMessage());
+        }
+        catch (...)
+        {
+            appLog ("WARNING: reset send failed during takeover");
+            return;
+        }
+    }
+
+    // The rest waits two ticks, so that the device has finished its reset when it arrives.
+    takeoverCountdown = takeoverDelayTicks;
+    appLog ("Launchpad takeover: reset sent, body deferred (" + juce::String ((int) takeoverBody.size())
+            + " msgs)");
+}
+
+void LaunchpadEngine::sendTakeoverBody()
+{
+    if (takeoverBody.empty())
+        return;
+
+    if (auto* output = devices.getLaunchpadOutput())
+    {
+        try
+        {
+            sendAll (*output, takeoverBody.begin(), takeoverBody.end());
+        }
+        catch (...)
+        {
+            appLog ("WARNING: MIDI send failed in deferred takeover body");
+        }
+
+        appLog ("Launchpad takeover: body sent (" + juce::String ((int) takeoverBody.size()) + " msgs)");
+    }
+
+    takeoverBody.clear();
+}
+
+void LaunchpadEngine::openMcuPort (const juce::String& name)
+{
+    closeMcuPort();
+
+    if (name.isEmpty())
+        return;
+
+    const auto launchpadId = devices.getLaunchpadOutputIdentifier();
+    const auto outputs = devices.getOutputDevices();
+
+    for (const auto& info : outputs)
+    {
+        if (info.identifier == launchpadId && info.name == name)
+        {
+            appLog (utf8 ("BLOCKED: refusing to open \"") + name
+                    + utf8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+            return;
+        }
+    }
+
+    for (const auto& info : devices.getInputDevices())
+    {
+        if (info.name != name)
+            continue;
+
+        mcuInput = devices.openInput (info.identifier, *this);
+
+        if (mcuInput != nullptr)
+        {
+            mcuInput->start();
+            decoder.logTraffic.store (true);
+            appLog ("MCU input opened: " + info.name);
+        }
+
+        break;
+    }
+
+    for (const auto& info : outputs)
+    {
+        if (info.name != name)
+            continue;
+
+        mcuOutput = devices.openOutput (info.identifier);
+
+        if (mcuOutput != nullptr)
+            appLog ("MCU output opened: " + info.name);
+
+        break;
+    }
+
+    if (mcuInput == nullptr)
+        return;
+
+    openPortName = name;
+
+    if (meterSource != nullptr)
+        meterSource->setSuspended (true);
+
+    // Starts from a dark, unknown picture, so the first DAW frame darkens the audio meter.
+    mcuGrid.invalidate();
+    mcuGrid.clear();
+    appLog (
+        utf8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the "
+              "Launchpad as both input and output."));
+}
+
+void LaunchpadEngine::closeMcuPort()
+{
+    if (mcuInput != nullptr)
+    {
+        mcuInput->stop();
+        mcuInput.reset();
+    }
+
+    mcuOutput.reset();
+    appLog ("MCU port closed: " + (openPortName.isNotEmpty() ? openPortName : juce::String ("(none)")));
+    openPortName.clear();
+
+    if (meterSource != nullptr)
+        meterSource->setSuspended (false);
+}
+
+void LaunchpadEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    decoder.handleMessage (message);
+}
+
+void LaunchpadEngine::shutdown()
+{
+    if (isShutDown)
+        return;
+
+    isShutDown = true;
+    closeMcuPort();
+
+    if (auto* output = devices.getLaunchpadOutput())
+    {
+        try
+        {
+            output->sendMessageNow (
+                LedMessage::fromBytes (LaunchpadMidi::controller, 0, LaunchpadMidi::resetValue)
+                    .toMidiMessage());
+        }
+        catch (...)
+        {
+            appLog ("WARNING: reset send failed during shutdown");
+        }
+    }
+}
+
+} // namespace glim

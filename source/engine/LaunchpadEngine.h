@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/LedGrid.h"
+#include "core/LedMessage.h"
+#include "core/McuMeterDecoder.h"
+#include "devices/MidiDevices.h"
+#include "engine/MeterSource.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+namespace glim
+{
+
+/**
+    Everything that feeds the Launchpad, driven by the main window's 8 ms timer: the audio-mode
+    backlog, the DAW-mode picture from the virtual MCU port, the takeover of a newly chosen
+    device, and the reset at shut-down. Needs no display, so tests and the scenario runner drive
+    it on simulated devices.
+
+    All operations run on the message thread, except handleIncomingMidiMessage, which runs on
+    the MIDI thread of the virtual port and only touches the decoder.
+*/
+class LaunchpadEngine : public juce::ChangeListener, public juce::MidiInputCallback
+{
+public:
+    static constexpr int messagesPerTick = 20;
+    static constexpr int ticksPerRateLine = 120;
+    static constexpr int takeoverDelayTicks = 2;
+
+    /** The settings key of the DAW port's name (names, not identifiers: virtual ports get new
+        identifiers between sessions). */
+    static constexpr const char* mcuPortNameKey = "mcuPortName";
+
+    /** meterSource and mcuSettings may be null: the steps that need them are skipped. The owner
+        registers the engine with the devices' change notification. */
+    LaunchpadEngine (MidiDevices& devices, MeterSource* meterSource, juce::PropertiesFile* mcuSettings,
+                     McuMeterDecoder::Clock clock = {});
+    ~LaunchpadEngine() override;
+
+    /** One tick of the 8 ms timer. */
+    void timerCallback();
+
+    /** A change of the devices: takes over a newly chosen Launchpad output. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    /** A message from the virtual port, on its MIDI thread. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** Closes the virtual port and darkens the Launchpad; runs once. The owner stops the timer. */
+    void shutdown();
+
+    /** Resets the device at once and defers the rest of the takeover by two ticks. */
+    void takeOver (MidiDevices::Output* output);
+
+    void openMcuPort (const juce::String& name);
+    void closeMcuPort();
+
+    bool isDawMode() const noexcept { return mcuInput != nullptr; }
+    bool hasShutDown() const noexcept { return isShutDown; }
+    const juce::String& getOpenPortName() const noexcept { return openPortName; }
+    size_t getPendingAudioSize() const noexcept { return pendingAudio.size(); }
+
+    /** The DAW picture of the last DAW-mode tick, unrotated: entry row * 8 + strip. */
+    const LedFrame& getDawPicture() const noexcept { return dawPicture; }
+
+private:
+    void serviceAudioMode();
+    void serviceMcuMode();
+    void switchToAudioMode();
+    void sendTakeoverBody();
+
+    /** Sends at most messagesPerTick messages of the queue, oldest first, and counts them. */
+    void sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
+                    const char* modeName);
+
+    MidiDevices& devices;
+    MeterSource* const meterSource;
+    juce::PropertiesFile* const mcuSettings;
+
+    std::vector<LedMessage> pendingAudio;
+    std::vector<LedMessage> takenAudio;
+    McuMeterDecoder decoder;
+    LedGrid mcuGrid;
+    std::unique_ptr<MidiDevices::Input> mcuInput;
+    std::unique_ptr<MidiDevices::Output> mcuOutput;
+    juce::String openPortName;
+    std::vector<LedMessage> mcuQueue;
+    LedFrame dawPicture{};
+    juce::String lastOutputId;
+    std::vector<LedMessage> takeoverBody;
+    int takeoverCountdown = 0;
+    int rateTicks = 0;
+    int audioSent = 0;
+    int mcuSent = 0;
+    bool isShutDown = false;
+
+    // Reused every tick so that DAW mode allocates nothing while running.
+    juce::MidiBuffer mcuBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadEngine)
+};
+
+} // namespace glim
