@@ -8,6 +8,9 @@ execute_process(
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)
 
+# A Debug build of JUCE announces its version on the error stream; that line is not the runner's.
+string(REGEX REPLACE "^JUCE v[0-9.]+\n" "" errors "${errors}")
+
 # A failing run shows its status and error lines after its output.
 if(NOT status EQUAL 0)
     string(APPEND actual "exit status: ${status}\n${errors}")
