@@ -224,6 +224,11 @@ MidiBytes ledMessage (const LaunchpadProfile& profile, uint8_t index, uint8_t re
     }
 }
 
+bool isClassicReset (const uint8_t* data, size_t size) noexcept
+{
+    return data != nullptr && size == 3 && data[0] == controller && data[1] == 0 && data[2] == resetValue;
+}
+
 void translateClassicMessage (const LaunchpadProfile& profile, const uint8_t* data, size_t size,
                               ClassicReset reset, std::vector<MidiBytes>& out)
 {
@@ -245,7 +250,7 @@ void translateClassicMessage (const LaunchpadProfile& profile, const uint8_t* da
 
     if (status == controller && number == 0)
     {
-        if (value == resetValue)
+        if (isClassicReset (data, size))
         {
             if (reset == ClassicReset::takeOver)
             {

@@ -72,7 +72,10 @@ uint8_t classicColourCode (int red, int green) noexcept;
 MidiBytes ledMessage (const LaunchpadProfile& profile, uint8_t index, uint8_t red, uint8_t green,
                       uint8_t blue);
 
-/** What the classic reset (B0 00 00) stands for at the point it is sent. */
+/** Whether the message is the classic reset, B0 00 00. */
+bool isClassicReset (const uint8_t* data, size_t size) noexcept;
+
+/** What the classic reset stands for at the point it is sent. */
 enum class ClassicReset
 {
     takeOver, // the first message of a takeover: the device enters the profile's lighting mode

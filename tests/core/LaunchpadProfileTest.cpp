@@ -249,6 +249,22 @@ TEST (LaunchpadProfile, EachClassicMessageBecomesTheModelsMessages)
     }
 }
 
+TEST (LaunchpadProfile, OnlyB0_00_00IsTheClassicReset)
+{
+    const std::vector<MidiBytes> resets{ { 0xB0, 0, 0 } };
+    const std::vector<MidiBytes> others{
+        { 0xB0, 0, 1 }, { 0xB1, 0, 0 }, { 0x90, 0, 0 }, { 0xB0, 0 }, { 0xB0, 0, 0, 0 }
+    };
+
+    for (const auto& m : resets)
+        EXPECT_TRUE (glim::isClassicReset (m.data(), m.size()));
+
+    for (const auto& m : others)
+        EXPECT_FALSE (glim::isClassicReset (m.data(), m.size()));
+
+    EXPECT_FALSE (glim::isClassicReset (nullptr, 3));
+}
+
 TEST (LaunchpadProfile, ClassicResetWhenNotTakingOverIsTheWholeDarkening)
 {
     for (const auto& profile : glim::launchpadProfiles())
