@@ -1,5 +1,8 @@
 #include "core/LaunchpadProfile.h"
 
+#include "core/LaunchpadMidi.h"
+#include "core/LedColour.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,14 +12,7 @@ namespace glim
 
 namespace
 {
-// The classic device's messages, as the engine produces them.
-constexpr uint8_t noteOff = 0x80;
-constexpr uint8_t noteOn = 0x90;
-constexpr uint8_t controller = 0xB0;
-constexpr uint8_t firstTopButtonController = 104;
-constexpr uint8_t resetValue = 0;
-constexpr uint8_t layoutSelectValue = 1;
-constexpr int sideButtonColumn = 8;
+using namespace LaunchpadMidi;
 
 // Novation's SysEx header; the model byte follows.
 constexpr std::array<uint8_t, 5> sysexHeader{ 0xF0, 0x00, 0x20, 0x29, 0x02 };
@@ -193,7 +189,8 @@ uint8_t padLedIndex (int row, int column) noexcept
 
 uint8_t scaledLevel (int level, int maxLevel) noexcept
 {
-    return (uint8_t) std::lround (std::clamp (level, 0, 3) * maxLevel / 3.0);
+    return (uint8_t) std::lround (std::clamp (level, 0, (int) LedColour::maxLevel) * maxLevel
+                                  / (double) LedColour::maxLevel);
 }
 
 int classicLevel (int scaled, int maxLevel) noexcept
@@ -201,12 +198,7 @@ int classicLevel (int scaled, int maxLevel) noexcept
     if (maxLevel <= 0)
         return 0;
 
-    return (int) std::lround (std::clamp (scaled, 0, maxLevel) * 3.0 / maxLevel);
-}
-
-uint8_t classicColourCode (int red, int green) noexcept
-{
-    return (uint8_t) (16 * std::clamp (green, 0, 3) + std::clamp (red, 0, 3) + 12);
+    return (int) std::lround (std::clamp (scaled, 0, maxLevel) * (double) LedColour::maxLevel / maxLevel);
 }
 
 MidiBytes ledMessage (const LaunchpadProfile& profile, uint8_t index, uint8_t red, uint8_t green,

@@ -65,9 +65,6 @@ uint8_t padLedIndex (int row, int column) noexcept;
 uint8_t scaledLevel (int classicLevel, int maxLevel) noexcept;
 int classicLevel (int scaled, int maxLevel) noexcept;
 
-/** The classic colour code of a red and a green level (0..3 each). */
-uint8_t classicColourCode (int red, int green) noexcept;
-
 /** The profile's message that sets one LED to a red/green/blue colour (levels already scaled). */
 MidiBytes ledMessage (const LaunchpadProfile& profile, uint8_t index, uint8_t red, uint8_t green,
                       uint8_t blue);

@@ -45,6 +45,14 @@ public:
     {
         devices.removeChangeListener (listener);
     }
+    void addDeviceListListener (juce::ChangeListener* listener) override
+    {
+        devices.addDeviceListListener (listener);
+    }
+    void removeDeviceListListener (juce::ChangeListener* listener) override
+    {
+        devices.removeDeviceListListener (listener);
+    }
     std::unique_ptr<Input> openInput (const juce::String& identifier,
                                       juce::MidiInputCallback& callback) override
     {

@@ -1,4 +1,5 @@
 #include "core/LaunchpadProfile.h"
+#include "core/LedColour.h"
 
 #include <gtest/gtest.h>
 
@@ -343,7 +344,7 @@ TEST (LaunchpadProfile, EveryPadAndColourDecodesBackToTheClassicCode)
                 {
                     for (int green = 0; green < 4; ++green)
                     {
-                        const auto code = glim::classicColourCode (red, green);
+                        const auto code = glim::LedColour::make (red, green);
                         const auto messages =
                             translated (profile, { 0x90, (uint8_t) (row * 16 + column), code });
                         ASSERT_EQ (messages.size(), 1u);
@@ -354,8 +355,8 @@ TEST (LaunchpadProfile, EveryPadAndColourDecodesBackToTheClassicCode)
                         EXPECT_EQ (events[0].index, glim::padLedIndex (row, column));
                         EXPECT_EQ (events[0].blue, 0);
                         EXPECT_EQ (
-                            glim::classicColourCode (glim::classicLevel (events[0].red, profile.maxLevel),
-                                                     glim::classicLevel (events[0].green, profile.maxLevel)),
+                            glim::LedColour::make (glim::classicLevel (events[0].red, profile.maxLevel),
+                                                   glim::classicLevel (events[0].green, profile.maxLevel)),
                             code);
                     }
                 }
