@@ -36,8 +36,6 @@ MidiBytes sysex (uint8_t model, std::initializer_list<uint8_t> body)
 constexpr std::array<uint8_t, 8> programmerTopRow{ 91, 92, 93, 94, 95, 96, 97, 98 };
 constexpr std::array<uint8_t, 8> rightColumn{ 89, 79, 69, 59, 49, 39, 29, 19 };
 constexpr std::array<uint8_t, 8> mk2TopRow{ 104, 105, 106, 107, 108, 109, 110, 111 };
-const std::vector<uint8_t> leftColumn{ 80, 70, 60, 50, 40, 30, 20, 10 };
-const std::vector<uint8_t> bottomRow{ 1, 2, 3, 4, 5, 6, 7, 8 };
 
 std::vector<uint8_t> joined (std::initializer_list<std::vector<uint8_t>> parts)
 {
@@ -51,10 +49,12 @@ std::vector<uint8_t> joined (std::initializer_list<std::vector<uint8_t>> parts)
 
 std::vector<LaunchpadProfile> makeProfiles()
 {
+    const std::vector<uint8_t> leftColumn{ 80, 70, 60, 50, 40, 30, 20, 10 };
+    const std::vector<uint8_t> bottomRow{ 1, 2, 3, 4, 5, 6, 7, 8 };
     std::vector<LaunchpadProfile> profiles;
 
-    // The three MK3-family models: programmer mode by 0E 01, back to Live mode by 0E 00 (the Pro MK3
-    // selects its Programmer Mode and Note layout through the layout select, 00), RGB at 0..127.
+    // The MK3 family: Programmer mode by 0E 01, back to Live mode by 0E 00, RGB at 0..127. The Pro MK3's
+    // manual has no such switch: its layout select (00) picks Programmer Mode (11h) and Note (04h).
     auto mk3 = [] (std::string name, std::vector<std::string> marks, uint8_t model)
     {
         LaunchpadProfile p;
