@@ -345,7 +345,7 @@ std::vector<LaunchpadEvent> decodeDeviceMessage (const LaunchpadProfile& profile
     }
     else if (profile.protocol == LedProtocol::mk3Sysex && bodySize >= 1 && body[0] == mk3LedCommand)
     {
-        // Colour specs: lighting type, LED index, then 1 (palette, pulse), 2 (flash) or 3 (RGB) bytes.
+        // Colour entries: lighting type, LED index, then 1 (palette, pulse), 2 (flash) or 3 (RGB) bytes.
         for (size_t i = 1; i + 2 < bodySize;)
         {
             const auto type = body[i];

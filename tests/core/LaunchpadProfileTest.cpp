@@ -382,7 +382,7 @@ TEST (LaunchpadProfile, DeviceMessagesDecodeToTheirEvents)
         { "Launchpad Pro MK3", { 0xF0, 0, 0x20, 0x29, 2, 0x0E, 0x00, 0x11, 0, 0, 0xF7 }, { Kind::enter } },
         { "Launchpad MK2", { 0xF0, 0, 0x20, 0x29, 2, 0x18, 0x0E, 0, 0xF7 }, { Kind::allDark } },
         { "Launchpad MK2", { 0xF0, 0, 0x20, 0x29, 2, 0x18, 0x22, 0, 0xF7 }, { Kind::enter } },
-        // Several colour specs in one message, palette black among them; a palette colour is not modelled.
+        // Several colour entries in one message, palette black among them; a palette colour is not modelled.
         { "Launchpad X",
           { 0xF0, 0, 0x20, 0x29, 2, 0x0C, 0x03, 0x03, 11, 1, 2, 3, 0x00, 12, 0, 0x00, 13, 5, 0xF7 },
           { Kind::led, Kind::led } },
