@@ -40,6 +40,8 @@ private:
     const LaunchpadProfile& profile;
     std::vector<MidiBytes> messages;
     bool hasEntered = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TranslatingOutput)
 };
 
 ProfiledMidiDevices::ProfiledMidiDevices (MidiDevices& devicesToWrap)
