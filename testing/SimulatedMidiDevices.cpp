@@ -149,6 +149,7 @@ void SimulatedMidiDevices::addOutput (const juce::String& identifier, const juce
 {
     auto device = std::make_shared<OutputDevice>();
     device->info = juce::MidiDeviceInfo (name, identifier);
+    device->model = LaunchpadModel (profileForOutputName (name.toStdString()));
 
     {
         const std::lock_guard<std::mutex> guard (lock);

@@ -16,7 +16,8 @@ namespace glim
     MIDI devices that exist only in memory, for tests and the scenario runner.
 
     Devices appear and disappear at run time. Every output records what it received and shows it
-    on a Launchpad model; it can be told to fail one of its next sends. Unplugging a device
+    on a Launchpad model of the profile its name selects; it can be told to fail one of its next
+    sends. Unplugging a device
     removes it from the lists, and handles that are still open fail every send from then on, as
     a vanished USB device would. Inputs deliver on a thread of their own.
 

@@ -117,7 +117,7 @@ ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUs
 
     prepare (sampleRate);
 
-    engine = std::make_unique<glim::LaunchpadEngine> (devices, &processor, mcuSettings.get(),
+    engine = std::make_unique<glim::LaunchpadEngine> (launchpadDevices, &processor, mcuSettings.get(),
                                                       [this] { return clockMs.load(); });
     devices.addChangeListener (engine.get());
 }

@@ -2,6 +2,7 @@
 
 #include "editor/AppEditor.h"
 #include "engine/LaunchpadEngine.h"
+#include "engine/ProfiledMidiDevices.h"
 #include "processor/AppProcessor.h"
 #include "testing/SimulatedMidiDevices.h"
 
@@ -62,6 +63,7 @@ private:
     juce::StringArray declaredIds;
 
     glim::SimulatedMidiDevices devices;
+    glim::ProfiledMidiDevices launchpadDevices{ devices }; // the engine's view, as in the app
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
     glim::AppProcessor processor;
     std::unique_ptr<glim::LaunchpadEngine> engine;

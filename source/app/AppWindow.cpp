@@ -6,6 +6,7 @@
 #include "editor/AppEditor.h"
 #include "editor/SettingsPanel.h"
 #include "engine/LaunchpadEngine.h"
+#include "engine/ProfiledMidiDevices.h"
 #include "processor/AppProcessor.h"
 
 namespace
@@ -45,7 +46,8 @@ AppWindow::AppWindow()
     pluginHolder->getMuteInputValue().setValue (false);
 
     mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (".mcu"));
-    engine = std::make_unique<glim::LaunchpadEngine> (*midiDevices, getProcessor(), mcuSettings.get());
+    launchpadDevices = std::make_unique<glim::ProfiledMidiDevices> (*midiDevices);
+    engine = std::make_unique<glim::LaunchpadEngine> (*launchpadDevices, getProcessor(), mcuSettings.get());
     midiDevices->addChangeListener (engine.get());
 
     auto content = std::make_unique<ContentComponent>();

@@ -13,6 +13,7 @@ namespace glim
 class AppProcessor;
 class JuceMidiDevices;
 class LaunchpadEngine;
+class ProfiledMidiDevices;
 } // namespace glim
 
 /**
@@ -62,6 +63,7 @@ private:
     // Destroyed in reverse order: the engine first, the holder with the device manager last.
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<glim::JuceMidiDevices> midiDevices;
+    std::unique_ptr<glim::ProfiledMidiDevices> launchpadDevices; // the engine's view: the model's messages
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
     std::unique_ptr<glim::LaunchpadEngine> engine;
 

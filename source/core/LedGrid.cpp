@@ -118,7 +118,8 @@ void LedGrid::appendTakeoverSequence (juce::MidiBuffer& buffer)
 
     // The right-hand round buttons sit in column 8 of the X-Y layout.
     for (int row = 0; row < 8; ++row)
-        appendShort (buffer, LaunchpadMidi::noteOn, padNote (row, 8), LedColour::off);
+        appendShort (buffer, LaunchpadMidi::noteOn, padNote (row, LaunchpadMidi::sideButtonColumn),
+                     LedColour::off);
 }
 
 bool LedGrid::shouldRenderFrame (double sampleRate, int numSamples) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LaunchpadMidi.h"
 #include "core/LedColour.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -11,16 +12,6 @@ namespace glim
 {
 
 class MeterRenderer;
-
-/** Fixed Launchpad messages and numbers. */
-namespace LaunchpadMidi
-{
-constexpr uint8_t noteOn = 0x90;
-constexpr uint8_t controller = 0xB0;
-constexpr uint8_t firstTopButtonController = 104; // 104..111, left to right
-constexpr uint8_t resetValue = 0;                 // B0 00 00: all LEDs off
-constexpr uint8_t layoutSelectValue = 1;          // B0 00 01: X-Y layout
-} // namespace LaunchpadMidi
 
 /** 64 colour codes indexed row * 8 + column, row 0 at the top. */
 using LedFrame = std::array<uint8_t, 64>;

@@ -14,6 +14,23 @@ foreach(scenario IN LISTS glimmerbar_scenarios)
             -P ${glimmerbar_scenario_dir}/CompareScenario.cmake)
 endforeach()
 
+# Each RGB model runs the reference script of the classic device: the same pictures, other bytes.
+file(GLOB glimmerbar_model_scenarios CONFIGURE_DEPENDS "${glimmerbar_scenario_dir}/rgb-*.scenario")
+
+foreach(scenario IN LISTS glimmerbar_model_scenarios)
+    get_filename_component(name "${scenario}" NAME_WE)
+
+    if(name STREQUAL "rgb-classic" OR name STREQUAL "rgb-daw-port")
+        continue()
+    endif()
+
+    add_test(NAME scenario-pictures.${name}
+        COMMAND ${CMAKE_COMMAND}
+            -DREFERENCE=${glimmerbar_scenario_dir}/rgb-classic.expected
+            -DOTHER=${glimmerbar_scenario_dir}/${name}.expected
+            -P ${glimmerbar_scenario_dir}/ComparePictures.cmake)
+endforeach()
+
 # The runner's own parsing and error reporting.
 add_executable(scenario_tests "${glimmerbar_scenario_dir}/ScenarioRunnerTest.cpp")
 target_link_libraries(scenario_tests PRIVATE glimmerbar_scenario glimmerbar_test_main GTest::gtest)

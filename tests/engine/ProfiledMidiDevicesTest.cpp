@@ -1,0 +1,166 @@
+#include "engine/ProfiledMidiDevices.h"
+#include "testing/LogCapture.h"
+#include "testing/SimulatedMidiDevices.h"
+
+#include <gtest/gtest.h>
+
+using glim::MidiBytes;
+
+namespace
+{
+juce::MidiMessage message (const MidiBytes& bytes)
+{
+    return juce::MidiMessage (bytes.data(), (int) bytes.size());
+}
+
+MidiBytes bytesOf (const juce::MidiMessage& m)
+{
+    return MidiBytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
+}
+
+const MidiBytes reset{ 0xB0, 0x00, 0x00 };
+const MidiBytes greenTopLeftPad{ 0x90, 0x00, 0x3C };
+
+struct ProfiledDevicesFixture : public ::testing::Test
+{
+    LogCapture log;
+    glim::SimulatedMidiDevices devices;
+    glim::ProfiledMidiDevices profiled{ devices };
+    size_t seen = 0;
+
+    void choose (const juce::String& id, const juce::String& name)
+    {
+        if (! devices.isOutput (id))
+            devices.addOutput (id, name);
+
+        devices.setLaunchpadOutput (id);
+    }
+
+    void send (const MidiBytes& bytes)
+    {
+        auto* output = profiled.getLaunchpadOutput();
+        ASSERT_NE (output, nullptr);
+        output->sendMessageNow (message (bytes));
+    }
+
+    /** What the output received since the last call. */
+    std::vector<MidiBytes> receivedSinceLastCall (const juce::String& id)
+    {
+        const auto all = devices.getReceived (id);
+        std::vector<MidiBytes> result;
+
+        for (size_t i = seen; i < all.size(); ++i)
+            result.push_back (bytesOf (all[i]));
+
+        seen = all.size();
+        return result;
+    }
+
+    static const glim::LaunchpadProfile& profile (const std::string& outputName)
+    {
+        return glim::profileForOutputName (outputName);
+    }
+};
+} // namespace
+
+TEST_F (ProfiledDevicesFixture, ClassicDeviceGetsTheEngineOwnOutputAndBytes)
+{
+    choose ("lp", "Launchpad S");
+
+    EXPECT_EQ (profiled.getLaunchpadOutput(), devices.getLaunchpadOutput());
+    EXPECT_TRUE (profiled.getProfile().isClassic());
+
+    send (reset);
+    send (greenTopLeftPad);
+    send (reset);
+    EXPECT_EQ (receivedSinceLastCall ("lp"), (std::vector<MidiBytes>{ reset, greenTopLeftPad, reset }));
+}
+
+TEST_F (ProfiledDevicesFixture, FirstResetEntersEveryLaterResetDarkensAndHandsBack)
+{
+    const char* names[] = { "LPMiniMK3 MIDI Out", "Launchpad X LPX MIDI Out", "LPProMK3 MIDI",
+                            "Launchpad MK2", "Launchpad Pro MIDI 2" };
+    int n = 0;
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto id = "lp" + juce::String (++n);
+        const auto& model = profile (name);
+        choose (id, name);
+        seen = 0;
+
+        EXPECT_NE (profiled.getLaunchpadOutput(), devices.getLaunchpadOutput());
+        EXPECT_EQ (profiled.getProfile().name, model.name);
+
+        send (reset);
+        EXPECT_EQ (receivedSinceLastCall (id), std::vector<MidiBytes>{ model.enter });
+
+        send (greenTopLeftPad);
+        EXPECT_EQ (receivedSinceLastCall (id).size(), 1u);
+
+        // The editor closing, then the shut-down: both darken everything and hand the device back.
+        for (int i = 0; i < 2; ++i)
+            send (reset);
+
+        const auto once = glim::darkeningSequence (model);
+        auto twice = once;
+        twice.insert (twice.end(), once.begin(), once.end());
+        EXPECT_TRUE (receivedSinceLastCall (id) == twice);
+    }
+}
+
+TEST_F (ProfiledDevicesFixture, TakeoverResetThatFailedLeavesTheNextResetAnEnter)
+{
+    choose ("lp", "LPMiniMK3 MIDI Out");
+    devices.failSend ("lp");
+
+    EXPECT_ANY_THROW (send (reset));
+    send (reset);
+    EXPECT_EQ (receivedSinceLastCall ("lp"), std::vector<MidiBytes>{ profile ("LPMiniMK3").enter });
+}
+
+TEST_F (ProfiledDevicesFixture, EachNewChoiceStartsWithAFreshTakeover)
+{
+    choose ("a", "LPMiniMK3 MIDI Out");
+    send (reset);
+    choose ("b", "Launchpad MK2");
+    send (reset);
+    choose ("a", "LPMiniMK3 MIDI Out");
+    send (reset);
+
+    EXPECT_EQ (devices.getReceived ("a").size(), 2u);
+    EXPECT_EQ (bytesOf (devices.getReceived ("a").back()), profile ("LPMiniMK3").enter);
+    EXPECT_EQ (bytesOf (devices.getReceived ("b").back()), profile ("Launchpad MK2").enter);
+
+    choose ("a", "LPMiniMK3 MIDI Out"); // the same choice again: still taken over
+    send (reset);
+    EXPECT_EQ (bytesOf (devices.getReceived ("a").back()), profile ("LPMiniMK3").leave);
+
+    devices.setLaunchpadOutput ({});
+    EXPECT_EQ (profiled.getLaunchpadOutput(), nullptr);
+    EXPECT_TRUE (profiled.getProfile().isClassic());
+}
+
+TEST_F (ProfiledDevicesFixture, DawPortDrivesNothingAndIsNamedOnceWithThePortToChoose)
+{
+    choose ("daw", "LPMiniMK3 DAW Out");
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (profiled.getLaunchpadOutput(), nullptr);
+
+    const auto lines = log.take();
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (lines[0].startsWith ("WARNING: \"LPMiniMK3 DAW Out\""));
+    EXPECT_TRUE (lines[0].contains ("choose \"LPMiniMK3 MIDI Out\""));
+    EXPECT_TRUE (devices.getReceived ("daw").empty());
+
+    // The identifier still tells the engine which output is chosen.
+    EXPECT_EQ (profiled.getLaunchpadOutputIdentifier(), "daw");
+
+    choose ("midi", "LPMiniMK3 MIDI Out");
+    EXPECT_NE (profiled.getLaunchpadOutput(), nullptr);
+    choose ("daw", "LPMiniMK3 DAW Out");
+    EXPECT_EQ (profiled.getLaunchpadOutput(), nullptr);
+    EXPECT_EQ (log.take().size(), 1);
+}
