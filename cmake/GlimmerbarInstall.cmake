@@ -12,6 +12,9 @@ set(GLIMMERBAR_PACKAGE_CONTACT "Glimmerbar developers" CACHE STRING "Maintainer 
 
 set(GLIMMERBAR_COMMAND_NAME "glimmerbar")
 set(GLIMMERBAR_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${GLIMMERBAR_COMMAND_NAME}")
+# Where the installed README is as seen from the installed command; the app names it in --help.
+file(RELATIVE_PATH GLIMMERBAR_README_FROM_COMMAND
+    "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${GLIMMERBAR_DOC_DIR}/README.md")
 
 # --- The icon: drawn as SVG, rendered to the 256 x 256 PNG that the window and the menus use ---
 find_program(GLIMMERBAR_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -59,10 +62,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Glimmerbar")
 set(CPACK_PACKAGE_CONTACT "${GLIMMERBAR_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns a Novation Launchpad into a level meter")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Glimmerbar lights the 8 x 8 pads of a Novation Launchpad or Launchpad S as a level meter of the
-audio input, or of the channel meters a DAW sends to a Mackie Control surface on a virtual MIDI port.")
-set(CPACK_PACKAGE_FILE_NAME "${GLIMMERBAR_COMMAND_NAME}_${PROJECT_VERSION}_${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_PACKAGE_DESCRIPTION "Glimmerbar lights the 8 x 8 pads of a Novation Launchpad or Launchpad S \
+as a level meter of the audio input, or of the channel meters a DAW sends to a Mackie Control surface \
+on a virtual MIDI port.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")

@@ -107,9 +107,9 @@ if [ -n "${DISPLAY:-}" ]; then
     check_help "while another instance runs"
     kill -0 "$pid" 2>/dev/null || fail "the running instance ended when asked for --version"
 
-    # The window carries the app icon: _NET_WM_ICON holds the 256 x 256 picture.
-    icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null | head -n 2 | tr '\n' ' ')
-    grep -q "Icon (256 x 256)" <<<"$icon" || fail "window icon: ${icon:-none}"
+    # The window carries the app icon: _NET_WM_ICON starts with the picture's width and height.
+    icon=$(xprop -id "$window" -f _NET_WM_ICON 32c -len 64 _NET_WM_ICON 2>&1)
+    [[ "$icon" =~ ^"_NET_WM_ICON(CARDINAL) = 256, 256," ]] || fail "window icon: $icon"
     stop_app
     rm -rf "$HOME"
   fi
