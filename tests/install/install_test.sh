@@ -90,6 +90,11 @@ check_version "without a display"
 run_headless --help
 check_help "without a display"
 
+# Started through PATH, from elsewhere, it still finds its README beside itself.
+via_path=$(cd "$work" && env -u DISPLAY HOME="$work" PATH="$prefix/bin:$PATH" glimmerbar --help 2>&1)
+grep -qF "README             $prefix/share/doc/glimmerbar/README.md" <<<"$via_path" ||
+  fail "--help through PATH names the README as: $(grep README <<<"$via_path")"
+
 run_headless --no-such-option
 [ "$status" -eq 2 ] || fail "unknown option: exit status $status, expected 2"
 [ -z "$out" ] || fail "unknown option wrote to stdout: $out"
