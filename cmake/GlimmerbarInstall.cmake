@@ -62,9 +62,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Glimmerbar")
 set(CPACK_PACKAGE_CONTACT "${GLIMMERBAR_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns a Novation Launchpad into a level meter")
-set(CPACK_PACKAGE_DESCRIPTION "Glimmerbar lights the 8 x 8 pads of a Novation Launchpad or Launchpad S \
-as a level meter of the audio input, or of the channel meters a DAW sends to a Mackie Control surface \
-on a virtual MIDI port.")
+set(CPACK_PACKAGE_DESCRIPTION "Glimmerbar lights the 8 x 8 pads of a Novation Launchpad or Launchpad S
+as a level meter of the audio input, or of the channel meters a DAW sends to a
+Mackie Control surface on a virtual MIDI port.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
