@@ -9,6 +9,8 @@
 #include "engine/ProfiledMidiDevices.h"
 #include "processor/AppProcessor.h"
 
+#include <BinaryData.h>
+
 namespace
 {
 const juce::Colour windowBackground (0xff0a0a0f);
@@ -34,7 +36,7 @@ AppWindow::AppWindow()
     : juce::DocumentWindow (glim::ProductInfo::title, windowBackground, juce::DocumentWindow::allButtons,
                             true)
 {
-    auto* mainSettings = new juce::PropertiesFile (makeSettingsOptions (".settings"));
+    auto* mainSettings = new juce::PropertiesFile (makeSettingsOptions (mainSettingsSuffix));
 
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
         mainSettings, true, juce::String(), nullptr,
@@ -45,7 +47,7 @@ AppWindow::AppWindow()
     // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
     pluginHolder->getMuteInputValue().setValue (false);
 
-    mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (".mcu"));
+    mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (mcuSettingsSuffix));
     launchpadDevices = std::make_unique<glim::ProfiledMidiDevices> (*midiDevices);
     engine = std::make_unique<glim::LaunchpadEngine> (*launchpadDevices, getProcessor(), mcuSettings.get());
     midiDevices->addChangeListener (engine.get());
@@ -77,6 +79,11 @@ AppWindow::AppWindow()
     setContentOwned (content.release(), true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+
+    // The icon that the window manager shows for the window (task bar, window switcher).
+    if (auto* peer = getPeer())
+        peer->setIcon (
+            juce::ImageCache::getFromMemory (BinaryData::glimmerbar_png, BinaryData::glimmerbar_pngSize));
 
     startTimer (8);
 }

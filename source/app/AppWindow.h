@@ -44,6 +44,10 @@ public:
     /** Options of the two settings files; only the suffix differs. */
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& suffix);
 
+    /** File name suffixes of the main settings (audio device, Launchpad) and the MCU settings. */
+    static constexpr const char* mainSettingsSuffix = ".settings";
+    static constexpr const char* mcuSettingsSuffix = ".mcu";
+
     /** The window's content: hosts the editor over its whole area. */
     class ContentComponent : public juce::Component
     {

@@ -1,10 +1,12 @@
 #include "app/LumigridApp.h"
 
 #include "app/AppLog.h"
-#include "core/ProductInfo.h"
 #include "app/AppWindow.h"
+#include "app/CommandLine.h"
+#include "core/ProductInfo.h"
 
 #include <atomic>
+#include <cstdio>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <csignal>
@@ -105,10 +107,101 @@ void LumigridApp::systemRequestedQuit()
     quit();
 }
 
+namespace
+{
+/** Stands in for the application when the command line asks only for text (--help, --version, a
+    rejected option): prints it and quits with its status. It allows other instances, so the
+    framework never takes the single-instance lock for it, and it opens no window. Message thread. */
+class CommandLineReplyApp : public juce::JUCEApplication
+{
+public:
+    explicit CommandLineReplyApp (glim::CommandLine::Reply replyToPrint)
+        : reply (std::move (replyToPrint))
+    {
+    }
+
+    const juce::String getApplicationName() override { return glim::ProductInfo::title; }
+    const juce::String getApplicationVersion() override { return glim::ProductInfo::version; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        auto* stream = reply.toStandardError ? stderr : stdout;
+        std::fputs (reply.text.c_str(), stream);
+        std::fflush (stream);
+        setApplicationReturnValue (reply.exitStatus);
+        quit();
+    }
+
+    void shutdown() override {}
+
+private:
+    glim::CommandLine::Reply reply;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandLineReplyApp)
+};
+
+/** A path with the home folder shown as "~". */
+std::string withTildeForHome (const juce::File& file)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (file.isAChildOf (home))
+        return ("~/" + file.getRelativePathFrom (home)).toStdString();
+
+    return file.getFullPathName().toStdString();
+}
+
+/** The running program's file. JUCE's currentExecutableFile resolves the name the program was
+    started with against the working folder, which is wrong when it was found through PATH. */
+juce::File findRunningExecutable()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const juce::File self ("/proc/self/exe");
+
+    if (self.isSymbolicLink())
+        return self.getLinkedTarget();
+#endif
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+glim::CommandLine::Context makeCommandLineContext()
+{
+    const auto executable = findRunningExecutable();
+
+    glim::CommandLine::Context context;
+    context.programName = executable.getFileName().toStdString();
+    context.productName = glim::ProductInfo::name;
+    context.version = glim::ProductInfo::version;
+    context.logFile = withTildeForHome (getAppLogFile());
+    context.settingsFile =
+        withTildeForHome (AppWindow::makeSettingsOptions (AppWindow::mainSettingsSuffix).getDefaultFile());
+    context.dawSettingsFile =
+        withTildeForHome (AppWindow::makeSettingsOptions (AppWindow::mcuSettingsSuffix).getDefaultFile());
+    // Installed as PREFIX/bin/glimmerbar; the README's place relative to it comes from the build.
+    context.readme = executable.getParentDirectory()
+                         .getChildFile (GLIMMERBAR_README_FROM_COMMAND)
+                         .getFullPathName()
+                         .toStdString();
+    return context;
+}
+} // namespace
+
 // With a custom standalone application, JUCE's plug-in wrapper asks for the application here
-// instead of through START_JUCE_APPLICATION.
+// instead of through START_JUCE_APPLICATION; main() has stored the arguments by then, and the
+// single-instance lock comes later, in the application object's start-up.
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new LumigridApp();
+    std::vector<std::string> arguments;
+
+    for (const auto& argument : juce::JUCEApplicationBase::getCommandLineParameterArray())
+        arguments.push_back (argument.toStdString());
+
+    const auto commandLine = glim::CommandLine::parse (arguments);
+
+    if (commandLine.getRequest() == glim::CommandLine::Request::runApp)
+        return new LumigridApp();
+
+    return new CommandLineReplyApp (commandLine.makeReply (makeCommandLineContext()));
 }
