@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "core/ProductInfo.h"
+#include "devices/CombinedMidiDevices.h"
 #include "devices/JuceMidiDevices.h"
 #include "editor/AppEditor.h"
 #include "editor/SettingsPanel.h"
@@ -14,6 +15,9 @@
 namespace
 {
 const juce::Colour windowBackground (0xff0a0a0f);
+
+// JUCE's JACK audio back end takes the app's own name for its client.
+const char* const jackMidiClientName = "Glimmerbar MIDI";
 } // namespace
 
 juce::PropertiesFile::Options AppWindow::makeSettingsOptions (const juce::String& suffix)
@@ -42,7 +46,12 @@ AppWindow::AppWindow()
         mainSettings, true, juce::String(), nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
 
-    midiDevices = std::make_unique<glim::JuceMidiDevices> (pluginHolder->deviceManager);
+    juceMidiDevices = std::make_unique<glim::JuceMidiDevices> (pluginHolder->deviceManager);
+    jackMidiDevices = std::make_unique<glim::JackMidiDevices> (jackMidiClientName);
+    appLog (jackMidiDevices->isRunning() ? "JACK MIDI: client \"" + jackMidiDevices->getClientName() + "\""
+                                         : juce::String ("JACK MIDI: no server"));
+    midiDevices =
+        std::make_unique<glim::CombinedMidiDevices> (*juceMidiDevices, *jackMidiDevices, mainSettings);
 
     // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
     pluginHolder->getMuteInputValue().setValue (false);

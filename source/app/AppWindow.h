@@ -11,6 +11,8 @@
 namespace glim
 {
 class AppProcessor;
+class CombinedMidiDevices;
+class JackMidiDevices;
 class JuceMidiDevices;
 class LaunchpadEngine;
 class ProfiledMidiDevices;
@@ -34,7 +36,7 @@ public:
 
     void closeButtonPressed() override;
 
-    /** Identifier of the Launchpad output (empty when none). */
+    /** Identifier of the Launchpad output: JUCE's default MIDI output or a JACK port (empty when none). */
     juce::String getLaunchpadOutputIdentifier() const;
 
     glim::AppProcessor* getProcessor() const;
@@ -66,7 +68,9 @@ private:
 
     // Destroyed in reverse order: the engine first, the holder with the device manager last.
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
-    std::unique_ptr<glim::JuceMidiDevices> midiDevices;
+    std::unique_ptr<glim::JuceMidiDevices> juceMidiDevices;
+    std::unique_ptr<glim::JackMidiDevices> jackMidiDevices;
+    std::unique_ptr<glim::CombinedMidiDevices> midiDevices;
     std::unique_ptr<glim::ProfiledMidiDevices> launchpadDevices; // the engine's view: the model's messages
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
     std::unique_ptr<glim::LaunchpadEngine> engine;

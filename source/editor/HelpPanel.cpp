@@ -90,7 +90,8 @@ void HelpPanel::paint (juce::Graphics& g)
     const auto hP2 = layoutHeight (p2, tw);
     const auto hP3 = layoutHeight (p3, tw);
 
-    const auto sum = hH1 + hP1 + 6.0f + 2.0f * (lineHeight + 2.0f) + hH2 + 6.0f + hP2 + hP3;
+    const auto linkLines = 3.0f;
+    const auto sum = hH1 + hP1 + 6.0f + linkLines * (lineHeight + 2.0f) + hH2 + 6.0f + hP2 + hP3;
     // Too little room keeps a readable gap and lets the last text run under the footer.
     const auto gap = juce::jmax (10.0f, (height - 40.0f - 30.0f - sum) / 3.0f);
 
@@ -106,6 +107,9 @@ void HelpPanel::paint (juce::Graphics& g)
     guideLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Mac: Ableton has a nice guide ", "here", ".");
     y += lineHeight + 2.0f;
     loopMidiLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Windows: install ", "loopMIDI", ".");
+    y += lineHeight + 2.0f;
+    virmidiLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Linux: make a JACK MIDI port, or load ",
+                                    "snd-virmidi", ".");
     y += lineHeight + 2.0f;
     y += gap;
     drawBlock (h2, hH2);
@@ -175,7 +179,8 @@ void HelpPanel::drawFooter (juce::Graphics& g, float textWidthAvailable)
 
 bool HelpPanel::isOverLink (juce::Point<float> position) const
 {
-    for (const auto& area : { loopMidiLinkArea, guideLinkArea, logLinkArea, licenseLinkArea })
+    for (const auto& area :
+         { loopMidiLinkArea, guideLinkArea, virmidiLinkArea, logLinkArea, licenseLinkArea })
         if (area.contains (position))
             return true;
 
@@ -201,6 +206,8 @@ void HelpPanel::mouseUp (const juce::MouseEvent& e)
         platform.openInBrowser (juce::URL (loopMidiAddress));
     else if (guideLinkArea.contains (position))
         platform.openInBrowser (juce::URL (virtualBusGuideAddress));
+    else if (virmidiLinkArea.contains (position))
+        platform.openInBrowser (juce::URL (virmidiGuideAddress));
     else if (logLinkArea.contains (position))
         revealLogFile();
     else if (licenseLinkArea.contains (position))

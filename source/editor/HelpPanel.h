@@ -29,6 +29,9 @@ public:
     static constexpr const char* loopMidiAddress = "https://www.tobias-erichsen.de/software/loopmidi.html";
     static constexpr const char* virtualBusGuideAddress =
         "https://help.ableton.com/hc/en-us/articles/209774225-Setting-up-a-virtual-MIDI-bus";
+    static constexpr const char* virmidiGuideAddress =
+        "https://mclarenlabs.com/blog/2024/10/04/"
+        "virtual-midi-bridging-rtpmidi-to-reaper-and-bitwig-a-case-study-for-the-behringer-x-touch";
     static constexpr const char* licenceFileName = "Glimmerbar LICENSE.txt";
 
     explicit HelpPanel (LookAndFeel_Fernhollow& fonts);
@@ -42,6 +45,7 @@ public:
     /** Link hit areas, as laid out by the last paint (empty before the first). */
     juce::Rectangle<float> getLoopMidiLinkArea() const noexcept { return loopMidiLinkArea; }
     juce::Rectangle<float> getGuideLinkArea() const noexcept { return guideLinkArea; }
+    juce::Rectangle<float> getVirmidiLinkArea() const noexcept { return virmidiLinkArea; }
     juce::Rectangle<float> getLogLinkArea() const noexcept { return logLinkArea; }
     juce::Rectangle<float> getLicenseLinkArea() const noexcept { return licenseLinkArea; }
 
@@ -59,6 +63,7 @@ private:
     juce::Font strongFont;
     juce::Rectangle<float> loopMidiLinkArea;
     juce::Rectangle<float> guideLinkArea;
+    juce::Rectangle<float> virmidiLinkArea;
     juce::Rectangle<float> logLinkArea;
     juce::Rectangle<float> licenseLinkArea;
 

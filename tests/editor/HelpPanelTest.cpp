@@ -93,6 +93,8 @@ TEST (HelpPanelLinks, EachLinkActsOnlyInsideItsArea)
           "browser " + juce::String (glim::HelpPanel::loopMidiAddress) },
         { "here", panel.getGuideLinkArea(),
           "browser " + juce::String (glim::HelpPanel::virtualBusGuideAddress) },
+        { "snd-virmidi", panel.getVirmidiLinkArea(),
+          "browser " + juce::String (glim::HelpPanel::virmidiGuideAddress) },
         { "Show log file", panel.getLogLinkArea(),
           "reveal " + f.logFile.getParentDirectory().getFullPathName() },
         { "License", panel.getLicenseLinkArea(), "open " + f.licenceFile().getFullPathName() },
@@ -133,13 +135,17 @@ TEST (HelpPanelLinks, FooterLinksReachBeyondTheirTextBodyLinksDoNot)
 
     // Body links cover their word only, on a line as high as the body font plus 5.
     const auto lineHeight = f.lookAndFeel.getTextFont (17.0f, 400).getHeight() + 5.0f;
-    for (const auto area : { panel.getGuideLinkArea(), panel.getLoopMidiLinkArea() })
+    for (const auto area :
+         { panel.getGuideLinkArea(), panel.getLoopMidiLinkArea(), panel.getVirmidiLinkArea() })
     {
         EXPECT_FLOAT_EQ (area.getHeight(), lineHeight);
         EXPECT_GT (area.getX(), 24.0f + 50.0f) << "after the line's prefix";
         EXPECT_LT (area.getWidth(), 90.0f);
+        EXPECT_LE (area.getRight(), 420.0f - 24.0f) << "inside the text width";
     }
     EXPECT_FLOAT_EQ (panel.getLoopMidiLinkArea().getY() - panel.getGuideLinkArea().getY(), lineHeight + 2.0f);
+    EXPECT_FLOAT_EQ (panel.getVirmidiLinkArea().getY() - panel.getLoopMidiLinkArea().getY(),
+                     lineHeight + 2.0f);
 }
 
 TEST (HelpPanelLinks, NothingActsBeforeTheFirstPaint)
@@ -199,6 +205,7 @@ TEST (HelpPanelLinks, PointingHandOnlyOverLinks)
 
     const Case cases[] = {
         { panel.getLoopMidiLinkArea().getCentre(), true },
+        { panel.getVirmidiLinkArea().getCentre(), true },
         { panel.getLicenseLinkArea().getCentre(), true },
         { { 30.0f, 30.0f }, false },
         { pixelsAround (panel.getGuideLinkArea())[0], false },

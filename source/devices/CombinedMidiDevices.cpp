@@ -1,0 +1,136 @@
+#include "devices/CombinedMidiDevices.h"
+
+namespace glim
+{
+
+CombinedMidiDevices::CombinedMidiDevices (MidiDevices& systemDevices, JackMidiDevices& jackDevices,
+                                          juce::PropertiesFile* settingsToUse)
+    : system (systemDevices)
+    , jack (jackDevices)
+    , settings (settingsToUse)
+{
+    system.addChangeListener (this);
+    jack.addChangeListener (this);
+    system.addDeviceListListener (&deviceListRelay);
+    jack.addDeviceListListener (&deviceListRelay);
+
+    const auto saved = settings != nullptr ? settings->getValue (jackLaunchpadPortKey) : juce::String();
+
+    if (saved.isNotEmpty())
+        jack.setLaunchpadOutput (saved);
+}
+
+CombinedMidiDevices::~CombinedMidiDevices()
+{
+    jack.removeDeviceListListener (&deviceListRelay);
+    system.removeDeviceListListener (&deviceListRelay);
+    jack.removeChangeListener (this);
+    system.removeChangeListener (this);
+}
+
+bool CombinedMidiDevices::lists (const juce::Array<juce::MidiDeviceInfo>& devices,
+                                 const juce::String& identifier)
+{
+    for (const auto& device : devices)
+        if (device.identifier == identifier)
+            return true;
+
+    return false;
+}
+
+juce::Array<juce::MidiDeviceInfo> CombinedMidiDevices::getOutputDevices()
+{
+    auto devices = system.getOutputDevices();
+    devices.addArray (jack.getOutputDevices());
+    return devices;
+}
+
+juce::Array<juce::MidiDeviceInfo> CombinedMidiDevices::getInputDevices()
+{
+    auto devices = system.getInputDevices();
+    devices.addArray (jack.getInputDevices());
+    return devices;
+}
+
+juce::String CombinedMidiDevices::getLaunchpadOutputIdentifier()
+{
+    const auto jackChoice = jack.getLaunchpadOutputIdentifier();
+    return jackChoice.isNotEmpty() ? jackChoice : system.getLaunchpadOutputIdentifier();
+}
+
+MidiDevices::Output* CombinedMidiDevices::getLaunchpadOutput()
+{
+    return jack.getLaunchpadOutputIdentifier().isNotEmpty() ? jack.getLaunchpadOutput()
+                                                            : system.getLaunchpadOutput();
+}
+
+void CombinedMidiDevices::setLaunchpadOutput (const juce::String& identifier)
+{
+    const bool isJack = identifier.isNotEmpty() && ! lists (system.getOutputDevices(), identifier);
+
+    // The side not chosen lets go first, so that no notification shows both choices.
+    if (isJack)
+    {
+        system.setLaunchpadOutput ({});
+        jack.setLaunchpadOutput (identifier);
+    }
+    else
+    {
+        jack.setLaunchpadOutput ({});
+        system.setLaunchpadOutput (identifier);
+    }
+
+    if (settings != nullptr)
+    {
+        if (isJack)
+            settings->setValue (jackLaunchpadPortKey, identifier);
+        else
+            settings->removeValue (jackLaunchpadPortKey);
+
+        settings->saveIfNeeded();
+    }
+}
+
+void CombinedMidiDevices::addChangeListener (juce::ChangeListener* listener)
+{
+    changes.addChangeListener (listener);
+}
+
+void CombinedMidiDevices::removeChangeListener (juce::ChangeListener* listener)
+{
+    changes.removeChangeListener (listener);
+}
+
+void CombinedMidiDevices::addDeviceListListener (juce::ChangeListener* listener)
+{
+    deviceListChanges.addChangeListener (listener);
+}
+
+void CombinedMidiDevices::removeDeviceListListener (juce::ChangeListener* listener)
+{
+    deviceListChanges.removeChangeListener (listener);
+}
+
+void CombinedMidiDevices::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    changes.sendSynchronousChangeMessage();
+}
+
+std::unique_ptr<MidiDevices::Input> CombinedMidiDevices::openInput (const juce::String& identifier,
+                                                                    juce::MidiInputCallback& callback)
+{
+    if (lists (system.getInputDevices(), identifier))
+        return system.openInput (identifier, callback);
+
+    return jack.openInput (identifier, callback);
+}
+
+std::unique_ptr<MidiDevices::Output> CombinedMidiDevices::openOutput (const juce::String& identifier)
+{
+    if (lists (system.getOutputDevices(), identifier))
+        return system.openOutput (identifier);
+
+    return jack.openOutput (identifier);
+}
+
+} // namespace glim

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace glim
+{
+
+/**
+    A JACK server of a test's own: `jackd -n NAME -d dummy`, with JACK_DEFAULT_SERVER pointing
+    this process's clients at it. Started by the constructor (isRunning says whether it came
+    up) and stopped by stop() or the destructor. Used from the test's thread.
+*/
+class JackTestServer
+{
+public:
+    explicit JackTestServer (int sampleRate = 48000, int period = 256);
+    ~JackTestServer();
+
+    bool isRunning() const noexcept { return pid > 0; }
+    const juce::String& getName() const noexcept { return name; }
+
+    /** Stops the server and waits for it to exit. */
+    void stop();
+
+    /** Stops and keeps the process stopped (SIGSTOP), or lets it go on (SIGCONT). */
+    void freeze (bool frozen);
+
+private:
+    juce::String name;
+    pid_t pid = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackTestServer)
+};
+
+} // namespace glim

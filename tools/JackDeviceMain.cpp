@@ -1,0 +1,354 @@
+// glimmerbar-jack-device: devices around Glimmerbar on a JACK server, for tests and the headless
+// run. A Launchpad stand-in (a MIDI input port that records every message and keeps the pad
+// picture) and a DAW stand-in (a MIDI output port for Mackie Control messages, audio ports that
+// play a sine of known peak). Commands come on standard input, one a line; answers go to
+// standard output, each ending with a line "ok" or "error: ...".
+#include "core/LedColour.h"
+#include "core/LedGrid.h"
+#include "testing/LaunchpadModel.h"
+#include "testing/JackStandIn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+const char* const usage =
+    "usage: glimmerbar-jack-device [--launchpad CLIENT] [--daw CLIENT] [--record FILE]\n"
+    "commands: tone PEAK | connect-tones CLIENT | connect SOURCE DESTINATION | mcu HEX... |\n"
+    "          pads | count | wait-count N [MS] | latency STEPS PEAK | ports | quit\n";
+
+/** What the Launchpad stand-in received, filled by the recorder thread. */
+struct DeviceState
+{
+    std::mutex lock;
+    glim::LaunchpadModel model;
+    std::vector<glim::JackStandIn::Received> messages;
+};
+
+bool isPadNoteOn (const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() == 3 && bytes[0] == glim::LaunchpadMidi::noteOn && bytes[1] % 16 < 8;
+}
+
+bool isDark (const glim::LedFrame& pads)
+{
+    return std::all_of (pads.begin(), pads.end(), [] (uint8_t c) { return c == glim::LedColour::off; });
+}
+
+std::string hex (const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char digits[4];
+
+    for (auto b : bytes)
+    {
+        std::snprintf (digits, sizeof (digits), text.empty() ? "%02X" : " %02X", b);
+        text += digits;
+    }
+
+    return text;
+}
+
+template <typename Condition>
+bool waitUntil (Condition condition, int milliseconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+
+    while (! condition())
+    {
+        if (Clock::now() > end)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    std::sort (values.begin(), values.end());
+    const auto index =
+        (size_t) std::min ((double) values.size() - 1, std::ceil (fraction * values.size()) - 1);
+    return values[index];
+}
+
+/** Steps the tone from silence to peak and times the first pad message after each step. */
+std::string measureLatency (glim::JackStandIn& daw, DeviceState& state, int steps, float peak)
+{
+    std::vector<double> frames;
+    const double rate = daw.getSampleRate();
+
+    for (int step = 0; step < steps; ++step)
+    {
+        daw.setTonePeak (0.0f);
+
+        // Starts from a dark device, so that the first pad message belongs to this step.
+        const bool dark = waitUntil (
+            [&state]
+            {
+                const std::lock_guard<std::mutex> guard (state.lock);
+                return isDark (state.model.getPads());
+            },
+            5000);
+
+        if (! dark)
+            return "error: pads did not go dark before step " + std::to_string (step);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        const auto stepsBefore = daw.getStepCount();
+        daw.setTonePeak (peak);
+
+        if (! waitUntil ([&] { return daw.getStepCount() != stepsBefore; }, 2000))
+            return "error: the tone did not change";
+
+        const auto stepFrame = daw.getLastStepFrame();
+        uint32_t padFrame = 0;
+
+        const bool lit = waitUntil (
+            [&]
+            {
+                const std::lock_guard<std::mutex> guard (state.lock);
+
+                for (auto it = state.messages.rbegin(); it != state.messages.rend(); ++it)
+                {
+                    if ((int32_t) (it->frame - stepFrame) < 0)
+                        break;
+
+                    if (isPadNoteOn (it->bytes) && it->bytes[2] != glim::LedColour::off)
+                        padFrame = it->frame;
+                }
+
+                return padFrame != 0;
+            },
+            3000);
+
+        if (! lit)
+            return "error: no pad message after step " + std::to_string (step);
+
+        frames.push_back ((double) (uint32_t) (padFrame - stepFrame));
+    }
+
+    daw.setTonePeak (0.0f);
+    std::ostringstream text;
+    text.setf (std::ios::fixed);
+    text.precision (1);
+    text << "latency steps=" << steps << " p50=" << percentile (frames, 0.5) * 1000.0 / rate
+         << "ms p99=" << percentile (frames, 0.99) * 1000.0 / rate
+         << "ms max=" << *std::max_element (frames.begin(), frames.end()) * 1000.0 / rate
+         << "ms (frames p50=" << percentile (frames, 0.5) << " p99=" << percentile (frames, 0.99) << " at "
+         << rate << " Hz)";
+    return text.str();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    glim::JackStandIn::Options launchpadOptions;
+    launchpadOptions.clientName = "Launchpad S";
+    launchpadOptions.midiOutputName.clear();
+
+    glim::JackStandIn::Options dawOptions;
+    dawOptions.clientName = "Stand-in DAW";
+    dawOptions.midiInputName.clear();
+    dawOptions.midiOutputName = "mcu";
+    dawOptions.audioOutputs = 2;
+
+    std::string recordPath;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+
+        if (i + 1 < argc && option == "--launchpad")
+            launchpadOptions.clientName = argv[++i];
+        else if (i + 1 < argc && option == "--daw")
+            dawOptions.clientName = argv[++i];
+        else if (i + 1 < argc && option == "--record")
+            recordPath = argv[++i];
+        else
+        {
+            std::cerr << usage;
+            return 2;
+        }
+    }
+
+    glim::JackStandIn launchpad (launchpadOptions);
+    glim::JackStandIn daw (dawOptions);
+
+    if (! launchpad.isOpen() || ! daw.isOpen())
+    {
+        std::cerr << "glimmerbar-jack-device: no JACK server\n";
+        return 1;
+    }
+
+    DeviceState state;
+    std::ofstream record;
+
+    if (! recordPath.empty())
+        record.open (recordPath);
+
+    std::atomic<bool> running{ true };
+    std::thread recorder (
+        [&]
+        {
+            while (running.load())
+            {
+                auto received = launchpad.takeReceived();
+
+                if (! received.empty())
+                {
+                    const std::lock_guard<std::mutex> guard (state.lock);
+
+                    for (auto& message : received)
+                    {
+                        state.model.receive (
+                            juce::MidiMessage (message.bytes.data(), (int) message.bytes.size()));
+
+                        if (record.is_open())
+                            record << message.frame << ' ' << hex (message.bytes) << '\n';
+
+                        state.messages.push_back (std::move (message));
+                    }
+
+                    record.flush();
+                }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    std::cout << "ready " << launchpad.getClientName() << ":in " << daw.getClientName() << ":mcu"
+              << std::endl;
+
+    for (std::string line; std::getline (std::cin, line);)
+    {
+        std::istringstream words (line);
+        std::string command;
+        words >> command;
+        std::string answer = "ok";
+
+        if (command.empty() || command[0] == '#')
+            continue;
+
+        if (command == "quit")
+            break;
+
+        if (command == "tone")
+        {
+            float peak = 0.0f;
+            words >> peak;
+            daw.setTonePeak (peak);
+        }
+        else if (command == "connect-tones")
+        {
+            std::string client;
+            std::getline (words >> std::ws, client);
+            std::vector<std::string> inputs;
+
+            for (const auto& port : daw.findPorts (false, true))
+                if (port.rfind (client + ":", 0) == 0)
+                    inputs.push_back (port);
+
+            const auto tones = daw.getClientName();
+
+            if (inputs.empty())
+                answer = "error: no audio inputs of " + client;
+
+            for (size_t i = 0; i < inputs.size() && i < 2; ++i)
+                if (! daw.connect (tones + ":tone_" + std::to_string (i + 1), inputs[i]))
+                    answer = "error: cannot connect to " + inputs[i];
+        }
+        else if (command == "connect")
+        {
+            std::string source, destination;
+            words >> source >> destination;
+
+            if (! daw.connect (source, destination))
+                answer = "error: cannot connect " + source + " to " + destination;
+        }
+        else if (command == "mcu")
+        {
+            std::vector<uint8_t> bytes;
+
+            for (std::string byte; words >> byte;)
+                bytes.push_back ((uint8_t) std::stoul (byte, nullptr, 16));
+
+            if (bytes.empty() || ! daw.send (bytes))
+                answer = "error: not sent";
+        }
+        else if (command == "pads")
+        {
+            const std::lock_guard<std::mutex> guard (state.lock);
+            const auto& pads = state.model.getPads();
+
+            for (int row = 0; row < 8; ++row)
+            {
+                for (int column = 0; column < 8; ++column)
+                    std::cout << (column > 0 ? " " : "") << (int) pads[(size_t) (row * 8 + column)];
+
+                std::cout << '\n';
+            }
+        }
+        else if (command == "count")
+        {
+            const std::lock_guard<std::mutex> guard (state.lock);
+            std::cout << state.messages.size() << '\n';
+        }
+        else if (command == "wait-count")
+        {
+            size_t count = 0;
+            int milliseconds = 5000;
+            words >> count >> milliseconds;
+
+            if (! waitUntil (
+                    [&]
+                    {
+                        const std::lock_guard<std::mutex> guard (state.lock);
+                        return state.messages.size() >= count;
+                    },
+                    milliseconds))
+                answer = "error: fewer than " + std::to_string (count) + " messages";
+        }
+        else if (command == "latency")
+        {
+            int steps = 50;
+            float peak = 0.2f;
+            words >> steps >> peak;
+            const auto result = measureLatency (daw, state, std::max (1, steps), peak);
+
+            if (result.rfind ("error", 0) == 0)
+                answer = result;
+            else
+                std::cout << result << '\n';
+        }
+        else if (command == "ports")
+        {
+            for (bool midi : { true, false })
+                for (bool inputs : { true, false })
+                    for (const auto& port : daw.findPorts (midi, inputs))
+                        std::cout << (midi ? "midi " : "audio ") << (inputs ? "in " : "out ") << port << '\n';
+        }
+        else
+        {
+            answer = "error: unknown command " + command;
+        }
+
+        std::cout << answer << std::endl;
+    }
+
+    running.store (false);
+    recorder.join();
+    return 0;
+}
