@@ -12,9 +12,16 @@ namespace glim
 {
 
 JackTestServer::JackTestServer (int sampleRate, int period)
-    : name ("glimmerbar-test-" + juce::String (getpid()) + "-"
-            + juce::String (juce::Random().nextInt (1 << 30)))
 {
+    // JACK keeps a few server names machine-wide; only a name used again frees the entry that a
+    // server which did not end cleanly left behind. So the names come from a small set.
+    for (int n = 1; n <= 6 && pid <= 0; ++n)
+        start ("glimmerbar-test-" + juce::String (n), sampleRate, period);
+}
+
+void JackTestServer::start (const juce::String& serverName, int sampleRate, int period)
+{
+    name = serverName;
     setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
 
     const auto rate = juce::String (sampleRate);
@@ -27,22 +34,29 @@ JackTestServer::JackTestServer (int sampleRate, int period)
         const int devNull = open ("/dev/null", O_WRONLY);
         dup2 (devNull, STDOUT_FILENO);
         dup2 (devNull, STDERR_FILENO);
-        execlp ("jackd", "jackd", "--no-realtime", "-n", name.toRawUTF8(), "-d", "dummy", "-r",
-                rate.toRawUTF8(), "-p", frames.toRawUTF8(), (char*) nullptr);
+        execlp ("jackd", "jackd", "-S", "-n", name.toRawUTF8(), "-d", "dummy", "-r", rate.toRawUTF8(), "-p",
+                frames.toRawUTF8(), (char*) nullptr);
         _exit (127);
     }
 
     if (pid < 0)
         return;
 
-    // Up when a client can connect without starting a server.
-    for (int attempt = 0; attempt < 100; ++attempt)
+    // Up when a client can connect without starting a server, and the server is still ours: with
+    // the name in use, another run's server answers and ours leaves.
+    for (int attempt = 0; attempt < 200; ++attempt)
     {
         jack_status_t status{};
 
         if (auto* probe = jack_client_open ("probe", JackNoStartServer, &status))
         {
             jack_client_close (probe);
+            juce::Thread::sleep (200);
+
+            if (waitpid (pid, nullptr, WNOHANG) == 0)
+                return;
+
+            pid = -1;
             return;
         }
 

@@ -28,6 +28,8 @@ public:
     void freeze (bool frozen);
 
 private:
+    void start (const juce::String& serverName, int sampleRate, int period);
+
     juce::String name;
     pid_t pid = -1;
 

@@ -34,6 +34,7 @@ struct DeviceState
     std::mutex lock;
     glim::LaunchpadModel model;
     std::vector<glim::JackStandIn::Received> messages;
+    Clock::time_point lastArrival = Clock::now();
 };
 
 bool isPadNoteOn (const std::vector<uint8_t>& bytes)

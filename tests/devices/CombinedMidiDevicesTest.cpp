@@ -1,0 +1,199 @@
+#include "devices/CombinedMidiDevices.h"
+#include "launchpad/SimulatedMidiDevices.h"
+#include "testing/JackStandIn.h"
+#include "testing/JackTestServer.h"
+
+#include <gtest/gtest.h>
+
+using glim::CombinedMidiDevices;
+using glim::JackMidiDevices;
+using glim::JackStandIn;
+using glim::JackTestServer;
+using glim::SimulatedMidiDevices;
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+template <typename Condition>
+bool waitFor (Condition condition, int milliseconds = 3000)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10)
+    {
+        if (condition())
+            return true;
+
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (10);
+    }
+
+    return condition();
+}
+
+/** A settings file of its own in a temporary folder. */
+struct SettingsFile
+{
+    SettingsFile() { folder.createDirectory(); }
+    ~SettingsFile()
+    {
+        file.reset();
+        folder.deleteRecursively();
+    }
+
+    juce::PropertiesFile& reopen()
+    {
+        file.reset();
+        file = std::make_unique<juce::PropertiesFile> (folder.getChildFile ("test.settings"),
+                                                       juce::PropertiesFile::Options());
+        return *file;
+    }
+
+    juce::File folder = juce::File::createTempFile ("combined-midi");
+    std::unique_ptr<juce::PropertiesFile> file;
+};
+
+struct ChoiceLog : public juce::ChangeListener
+{
+    explicit ChoiceLog (glim::MidiDevices& devicesToWatch)
+        : devices (devicesToWatch)
+    {
+        devices.addChangeListener (this);
+    }
+
+    ~ChoiceLog() override { devices.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        seen.add (devices.getLaunchpadOutputIdentifier());
+    }
+
+    glim::MidiDevices& devices;
+    juce::StringArray seen;
+};
+
+juce::StringArray names (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    juce::StringArray result;
+
+    for (const auto& device : devices)
+        result.add (device.name);
+
+    return result;
+}
+
+void useAbsentServer()
+{
+    setenv ("JACK_DEFAULT_SERVER", ("glimmerbar-absent-" + juce::String (getpid())).toRawUTF8(), 1);
+}
+} // namespace
+
+TEST (CombinedMidiDevices, LaunchpadIsEitherASystemDeviceOrAJackPortAndOnlyAJackPortIsKeptInTheSettings)
+{
+    useAbsentServer();
+    SettingsFile settings;
+    auto& file = settings.reopen();
+    SimulatedMidiDevices system;
+    system.addOutput ("lp", "Launchpad S");
+    JackMidiDevices jack ("Glimmerbar MIDI");
+    CombinedMidiDevices devices (system, jack, &file);
+
+    struct Step
+    {
+        juce::String chosen, systemChoice, jackChoice, savedKey;
+    };
+
+    const Step steps[] = {
+        { "lp", "lp", "", "" },
+        { "Launchpad S:in", "", "Launchpad S:in", "Launchpad S:in" },
+        { "Launchpad Mini:in", "", "Launchpad Mini:in", "Launchpad Mini:in" },
+        { "lp", "lp", "", "" },
+        { "", "", "", "" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.chosen);
+        devices.setLaunchpadOutput (step.chosen);
+        EXPECT_EQ (system.getLaunchpadOutputIdentifier(), step.systemChoice);
+        EXPECT_EQ (jack.getLaunchpadOutputIdentifier(), step.jackChoice);
+        EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), step.chosen);
+        EXPECT_EQ (file.getValue (CombinedMidiDevices::jackLaunchpadPortKey), step.savedKey);
+        EXPECT_EQ (file.containsKey (CombinedMidiDevices::jackLaunchpadPortKey), step.savedKey.isNotEmpty());
+    }
+
+    // The system side's own handle is the Launchpad output while it is chosen.
+    devices.setLaunchpadOutput ("lp");
+    EXPECT_EQ (devices.getLaunchpadOutput(), system.getLaunchpadOutput());
+    ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
+}
+
+TEST (CombinedMidiDevices, ForwardsEachSidesNotifications)
+{
+    useAbsentServer();
+    SimulatedMidiDevices system;
+    system.addOutput ("lp", "Launchpad S");
+    JackMidiDevices jack ("Glimmerbar MIDI");
+    CombinedMidiDevices devices (system, jack, nullptr);
+    ChoiceLog log (devices);
+
+    devices.setLaunchpadOutput ("lp");
+    ASSERT_TRUE (waitFor ([&] { return log.seen.contains ("lp"); }));
+
+    devices.setLaunchpadOutput ("Launchpad S:in");
+    ASSERT_TRUE (waitFor ([&] { return log.seen.contains ("Launchpad S:in"); }));
+
+    system.sendChangeNotification();
+    EXPECT_EQ (log.seen[log.seen.size() - 1], "Launchpad S:in");
+}
+
+TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotification)
+{
+    JackTestServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
+
+    JackStandIn launchpad ({ "Launchpad S", "in", "out", 0 });
+    SettingsFile settings;
+    SimulatedMidiDevices system;
+    system.addOutput ("lp", "Launchpad Mini");
+    system.addInput ("daw", "loopMIDI Port");
+
+    {
+        JackMidiDevices jack ("Glimmerbar MIDI");
+        CombinedMidiDevices devices (system, jack, &settings.reopen());
+
+        // The system's devices first, then the JACK ports; inputs likewise.
+        EXPECT_EQ (names (devices.getOutputDevices()),
+                   juce::StringArray ({ "Launchpad Mini", "Launchpad S:in" }));
+        EXPECT_EQ (names (devices.getInputDevices()),
+                   juce::StringArray ({ "loopMIDI Port", "Launchpad S:out" }));
+
+        devices.setLaunchpadOutput ("Launchpad S:in");
+    }
+
+    auto& file = settings.reopen();
+    EXPECT_EQ (file.getValue (CombinedMidiDevices::jackLaunchpadPortKey), "Launchpad S:in");
+
+    JackMidiDevices jack ("Glimmerbar MIDI");
+    CombinedMidiDevices devices (system, jack, &file);
+    ChoiceLog log (devices);
+    ASSERT_TRUE (waitFor ([&] { return log.seen.size() > 0; }));
+    EXPECT_EQ (log.seen, juce::StringArray ("Launchpad S:in"));
+    EXPECT_EQ (system.getLaunchpadOutputIdentifier(), "");
+
+    ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
+    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    std::vector<JackStandIn::Received> received;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            for (auto& message : launchpad.takeReceived())
+                received.push_back (message);
+            return ! received.empty();
+        }));
+    EXPECT_EQ (received[0].bytes, (std::vector<uint8_t>{ 0xB0, 0x00, 0x00 }));
+}

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The real application driving a device across process boundaries: a private JACK dummy server,
+# the stand-in Launchpad and DAW (glimmerbar-jack-device), the app on JUCE's JACK audio back end
+# and the JACK MIDI ports, driven through its window with xdotool under the test's X display.
+# Usage: jack_e2e.sh APP DEVICE_TOOL TAKEOVER_EXPECTED
+set -u
+app="$1"
+device_tool="$2"
+takeover_expected="$3"
+failures=0
+quiet="" last_quiet_failure=""
+fail() {
+  if [ -n "$quiet" ]; then
+    last_quiet_failure="$*"
+  else
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+  fi
+}
+
+[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
+
+here=$(dirname "$0")
+source "$here/../gui/app_driver.sh"
+source "$here/jack_helpers.sh"
+
+HOME=$(mktemp -d /tmp/glimmerbar-jack-e2e-XXXXXX)
+export HOME
+work="$HOME"
+log="$HOME/.config/Lumigrid/Lumigrid.log"
+settings="$HOME/.Lumigrid/Lumigrid.settings"
+cleanup() {
+  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+  stop_jack_devices
+  if [ "$failures" -eq 0 ]; then rm -rf "$HOME"; else echo "files kept in $HOME"; fi
+}
+trap cleanup EXIT
+
+start_jack_server || exit 1
+start_jack_devices || exit 1
+
+# Only one instance of the app runs on a machine at a time: an app that leaves without writing its
+# banner found another one running, so wait and try again.
+launch_own_app() {
+  local banners
+  for _ in $(seq 1 20); do
+    banners=$(cat "$log" 2>/dev/null | grep -c '=== Lumigrid started ===')
+    quiet=1
+    launch_app
+    local started=$?
+    quiet=""
+    [ "$started" -eq 0 ] && return 0
+    if [ "$(cat "$log" 2>/dev/null | grep -c '=== Lumigrid started ===')" -gt "$banners" ]; then
+      fail "$last_quiet_failure"
+      return 1
+    fi
+    sleep 3
+  done
+  fail "another instance of the app kept running"
+  return 1
+}
+
+# Prints the device's messages from line N of the record on, as "B0 00 00" lines.
+received_from() { tail -n +"$1" "$work/device.rec" | cut -d' ' -f2-; }
+
+# Waits until the record holds at least N lines.
+wait_for_records() {
+  for _ in $(seq 1 300); do
+    [ "$(wc -l <"$work/device.rec")" -ge "$1" ] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# Prints the editor's on-screen pads as colour codes, the same way the stand-in prints its own.
+screen_pads() {
+  local shot="$HOME/pads.png" row column x y colour line
+  shoot "$shot"
+  for row in 0 1 2 3 4 5 6 7; do
+    line=""
+    for column in 0 1 2 3 4 5 6 7; do
+      x=$((267 + 371 * column / 10 + 18))
+      y=$((92 + 371 * row / 10 + 18))
+      colour=$(pixel "$shot" "$x" "$y")
+      case "$colour" in
+        2a2a26) colour=12 ;; ff0000) colour=15 ;; ffa900) colour=47 ;;
+        ffff00) colour=63 ;; a9ff00) colour=62 ;; 00ff00) colour=60 ;;
+      esac
+      line="$line${line:+ }$colour"
+    done
+    echo "$line"
+  done
+}
+
+# Polls the stand-in's picture until it equals the expected one; prints the last picture read.
+wait_for_pads() {
+  local expected="$1" pads=""
+  for _ in $(seq 1 50); do
+    pads=$(ask_device pads)
+    [ "$pads" = "$expected" ] && return 0
+    sleep 0.1
+  done
+  echo "$pads"
+  return 1
+}
+
+dark=$(for _ in 1 2 3 4 5 6 7 8; do echo "12 12 12 12 12 12 12 12"; done)
+
+# --- Start: JACK ports in the choosers, tones into the app's audio inputs ---------------------
+launch_own_app || exit 1
+grep -q 'JACK MIDI: client "Glimmerbar MIDI"' "$log" || fail "the app did not open its JACK MIDI client"
+for _ in $(seq 1 50); do
+  jack_lsp 2>/dev/null | grep -q '^Glimmerbar:in_1$' && break
+  sleep 0.1
+done
+ask_device connect-tones Glimmerbar >/dev/null || fail "tones not connected to the app's audio inputs"
+jack_lsp 2>/dev/null | grep -q '^Glimmerbar MIDI:' && fail "the MIDI client has ports before any choice"
+
+# The Launchpad chooser lists "(None)" and the JACK port; the second item lies 54 px lower.
+click_at 96 83
+click_at 96 137
+# The reset, the 17 messages of the takeover's body and the 64 pads of the full repaint.
+wait_for_records 82 || fail "the device received $(wc -l <"$work/device.rec") messages after the choice"
+grep -q 'MIDI output changed: Launchpad S:in' "$log" || fail "the log does not name the JACK Launchpad"
+
+# B0 00 00 first, then the rest of the takeover exactly as the scenario record has it.
+expected_takeover=$(grep '^lp <- ' "$takeover_expected" | head -n 18 | sed 's/^lp <- //')
+[ "$(received_from 1 | head -n 18)" = "$expected_takeover" ] ||
+  fail "takeover differs: $(received_from 1 | head -n 18 | tr '\n' ',')"
+[ "$(received_from 1 | head -n 1)" = "B0 00 00" ] || fail "the first message is not B0 00 00"
+
+# Then all 64 pads, each exactly once in the audio meter's full repaint.
+pads_sent=$(received_from 19 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+[ "$pads_sent" -eq 64 ] || fail "the full repaint reached $pads_sent of 64 pads"
+
+# A 0.2-peak sine lights three green pads in Center's two middle columns.
+ask_device tone 0.2 >/dev/null
+expected_tone=$(
+  for _ in 1 2 3 4 5; do echo "12 12 12 12 12 12 12 12"; done
+  for _ in 1 2 3; do echo "12 12 12 60 60 12 12 12"; done
+)
+pads=$(wait_for_pads "$expected_tone") ||
+  fail "tone picture on the device: $(echo "$pads" | tr '\n' '/'); connections: $(jack_lsp -c 2>&1 | tr '\n' ' ')"
+
+# --- Latency from a step in the tone to the first pad message, in JACK frames of both ends --------
+latency=$(ask_device latency 60 0.2) || fail "latency measurement failed"
+echo "step-to-pad $latency"
+echo "$latency" >"${GLIMMERBAR_LATENCY_FILE:-/dev/null}"
+ask_device tone 0 >/dev/null
+wait_for_pads "$dark" >/dev/null || fail "the pads did not go dark in silence"
+
+# --- DAW Meter mode: the stand-in's MCU output as the virtual port -------------------------------
+click_at 528 18
+click_at 96 136
+click_at 96 190
+grep -q 'MCU input opened: Stand-in DAW:mcu' "$log" || fail "the virtual port did not open"
+
+# The meters of the scenario record, sent again and again so that they do not fall off.
+# The scenario's first picture is the device's after these messages.
+expected_daw=$(grep -E '^([0-9]+ ){7}[0-9]+$' "$here/../scenarios/daw-meters.expected" | head -n 8)
+daw_on_device=""
+for _ in $(seq 1 40); do
+  for message in "D0 1C" "D0 0E" "D0 03" "D5 23" "D0 3A" "90 03 7F" "D0 45"; do
+    ask_device mcu "$message" >/dev/null
+  done
+  daw_on_device=$(ask_device pads)
+  [ "$daw_on_device" = "$expected_daw" ] && break
+done
+[ "$daw_on_device" = "$expected_daw" ] || fail "DAW meters on the device: $(echo "$daw_on_device" | tr '\n' '/')"
+for message in "D0 1C" "D0 0E" "D0 03" "D5 23" "D0 3A" "90 03 7F" "D0 45"; do
+  ask_device mcu "$message" >/dev/null
+done
+sleep 0.05
+on_screen=$(screen_pads)
+[ "$on_screen" = "$expected_daw" ] || fail "DAW meters on the screen: $(echo "$on_screen" | tr '\n' '/')"
+
+# Leaving the mode blanks them on the device and on the screen.
+click_at 300 18
+pads=$(wait_for_pads "$dark") || fail "DAW meters left on the device: $(echo "$pads" | tr '\n' '/')"
+on_screen=$(screen_pads)
+[ "$on_screen" = "$dark" ] || fail "DAW meters left on the screen: $(echo "$on_screen" | tr '\n' '/')"
+
+# --- Ctrl-C: the reset is the last thing the device hears ------------------------------------
+stop_app
+sleep 0.2
+[ "$(received_from 1 | tail -n 1)" = "B0 00 00" ] || fail "last message is $(received_from 1 | tail -n 1), not B0 00 00"
+grep -q '<VALUE name="jackLaunchpadPort" val="Launchpad S:in"/>' "$settings" ||
+  fail "settings lack jackLaunchpadPort"
+
+# --- Restart: the JACK choice comes back and the device is taken over again ------------------
+lines_before=$(wc -l <"$work/device.rec")
+launch_own_app || exit 1
+wait_for_records $((lines_before + 18)) || fail "no takeover after the restart"
+[ "$(received_from $((lines_before + 1)) | head -n 18)" = "$expected_takeover" ] ||
+  fail "takeover after the restart differs"
+expect_line=$(grep -c 'Window created, MIDI device: Launchpad S:in' "$log")
+[ "$expect_line" -ge 1 ] || fail "the restarted app does not name the JACK Launchpad"
+stop_app
+pid=""
+
+[ "$failures" -eq 0 ] && echo "JACK end-to-end: all checks passed"
+exit $((failures > 0))

@@ -1,0 +1,83 @@
+# Starts and drives a private JACK dummy server and the stand-in devices (glimmerbar-jack-device).
+# Sourced by the JACK end-to-end test and by scripts/run; the caller sets `device_tool` and `work`
+# (a folder for the files below) and stops everything with stop_jack_devices.
+
+# Starts `jackd -d dummy` under a name of its own and points this shell's clients at it. The names
+# come from a small set: JACK keeps a few server names machine-wide, and only a name used again
+# frees the entry that a server which did not end cleanly left behind.
+start_jack_server() {
+  local n
+  for n in 1 2 3 4 5 6; do
+    JACK_DEFAULT_SERVER="glimmerbar-test-$n"
+    export JACK_DEFAULT_SERVER
+    jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    for _ in $(seq 1 200); do
+      kill -0 "$jackd_pid" 2>/dev/null || break
+      if jack_lsp >/dev/null 2>&1; then
+        # Another run's server answers under a name in use; ours has left by now.
+        sleep 0.2
+        kill -0 "$jackd_pid" 2>/dev/null && return 0
+        break
+      fi
+      sleep 0.05
+    done
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+  done
+  jackd_pid=""
+  echo "jackd did not start: $(tail -n 2 "$work/jackd.log" | tr '\n' ' ')" >&2
+  return 1
+}
+
+# Starts the stand-in devices, their commands coming through a FIFO that stays open.
+start_jack_devices() {
+  mkfifo "$work/device.in"
+  "$device_tool" --record "$work/device.rec" <"$work/device.in" >"$work/device.out" 2>&1 &
+  device_pid=$!
+  sleep 100000 >"$work/device.in" &
+  device_holder_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^ready' "$work/device.out" 2>/dev/null && return 0
+    kill -0 "$device_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "stand-in devices did not start: $(cat "$work/device.out")" >&2
+  return 1
+}
+
+# Sends one command to the stand-in and prints its answer (the lines before the closing "ok");
+# fails on "error: ...".
+ask_device() {
+  local before lines last
+  before=$(wc -l <"$work/device.out")
+  echo "$*" >"$work/device.in"
+  for _ in $(seq 1 6000); do
+    lines=$(wc -l <"$work/device.out")
+    if [ "$lines" -gt "$before" ]; then
+      last=$(tail -n 1 "$work/device.out")
+      if [ "$last" = "ok" ] || [[ "$last" == error:* ]]; then
+        tail -n +"$((before + 1))" "$work/device.out" | head -n -1
+        [ "$last" = "ok" ] && return 0
+        echo "$last" >&2
+        return 1
+      fi
+    fi
+    sleep 0.01
+  done
+  echo "stand-in gave no answer to: $*" >&2
+  return 1
+}
+
+stop_jack_devices() {
+  [ -n "${device_holder_pid:-}" ] && kill "$device_holder_pid" 2>/dev/null
+  if [ -n "${device_pid:-}" ]; then
+    kill "$device_pid" 2>/dev/null
+    wait "$device_pid" 2>/dev/null
+  fi
+  if [ -n "${jackd_pid:-}" ]; then
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+  fi
+  device_holder_pid="" device_pid="" jackd_pid=""
+}
