@@ -109,11 +109,7 @@ dark=$(for _ in 1 2 3 4 5 6 7 8; do echo "12 12 12 12 12 12 12 12"; done)
 # --- Start: JACK ports in the choosers, tones into the app's audio inputs ---------------------
 launch_own_app || exit 1
 grep -q 'JACK MIDI: client "Glimmerbar MIDI"' "$log" || fail "the app did not open its JACK MIDI client"
-for _ in $(seq 1 50); do
-  jack_lsp 2>/dev/null | grep -q '^Glimmerbar:in_1$' && break
-  sleep 0.1
-done
-ask_device connect-tones Glimmerbar >/dev/null || fail "tones not connected to the app's audio inputs"
+connect_tones_to_app || fail "tones not connected to the app's audio inputs"
 jack_lsp 2>/dev/null | grep -q '^Glimmerbar MIDI:' && fail "the MIDI client has ports before any choice"
 
 # The Launchpad chooser lists "(None)" and the JACK port; the second item lies 54 px lower.

@@ -22,8 +22,8 @@ start_jack_server() {
       fi
       sleep 0.05
     done
-    kill "$jackd_pid" 2>/dev/null
-    wait "$jackd_pid" 2>/dev/null
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
   done
   jackd_pid=""
   echo "jackd did not start: $(tail -n 2 "$work/jackd.log" | tr '\n' ' ')" >&2
@@ -69,15 +69,21 @@ ask_device() {
   return 1
 }
 
+# Connects the stand-in's tones to the app's audio inputs once its JACK audio client takes them.
+connect_tones_to_app() {
+  for _ in $(seq 1 100); do
+    jack_lsp 2>/dev/null | grep -q '^Glimmerbar:in_1$' && ask_device connect-tones Glimmerbar >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 stop_jack_devices() {
-  [ -n "${device_holder_pid:-}" ] && kill "$device_holder_pid" 2>/dev/null
-  if [ -n "${device_pid:-}" ]; then
-    kill "$device_pid" 2>/dev/null
-    wait "$device_pid" 2>/dev/null
-  fi
-  if [ -n "${jackd_pid:-}" ]; then
-    kill "$jackd_pid" 2>/dev/null
-    wait "$jackd_pid" 2>/dev/null
-  fi
+  local started
+  for started in "${device_holder_pid:-}" "${device_pid:-}" "${jackd_pid:-}"; do
+    [ -n "$started" ] || continue
+    kill "$started" 2>/dev/null || true
+    wait "$started" 2>/dev/null || true
+  done
   device_holder_pid="" device_pid="" jackd_pid=""
 }
