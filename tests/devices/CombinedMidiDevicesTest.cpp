@@ -1,5 +1,5 @@
 #include "devices/CombinedMidiDevices.h"
-#include "launchpad/SimulatedMidiDevices.h"
+#include "testing/SimulatedMidiDevices.h"
 #include "testing/JackStandIn.h"
 #include "testing/JackTestServer.h"
 
