@@ -107,6 +107,7 @@ wait_for_pads() {
 dark=$(for _ in 1 2 3 4 5 6 7 8; do echo "12 12 12 12 12 12 12 12"; done)
 
 # --- Start: JACK ports in the choosers, tones into the app's audio inputs ---------------------
+write_app_settings
 launch_own_app || exit 1
 grep -q 'JACK MIDI: client "Glimmerbar MIDI"' "$log" || fail "the app did not open its JACK MIDI client"
 connect_tones_to_app || fail "tones not connected to the app's audio inputs"

@@ -69,6 +69,21 @@ ask_device() {
   return 1
 }
 
+# Writes the app's main settings into the current HOME: audio through JACK (JUCE's JACK back end,
+# the server's own ports), and, when given, a Launchpad chosen among the JACK ports.
+write_app_settings() {
+  mkdir -p "$HOME/.Lumigrid"
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<PROPERTIES>'
+    [ -z "${1:-}" ] || echo "  <VALUE name=\"jackLaunchpadPort\" val=\"$1\"/>"
+    echo '  <VALUE name="audioSetup">'
+    echo '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>'
+    echo '  </VALUE>'
+    echo '</PROPERTIES>'
+  } >"$HOME/.Lumigrid/Lumigrid.settings"
+}
+
 # Connects the stand-in's tones to the app's audio inputs once its JACK audio client takes them.
 connect_tones_to_app() {
   for _ in $(seq 1 100); do
