@@ -149,6 +149,41 @@ TEST (CombinedMidiDevices, ForwardsEachSidesNotifications)
     EXPECT_EQ (log.seen[log.seen.size() - 1], "Launchpad S:in");
 }
 
+TEST (CombinedMidiDevices, ForwardsEachSidesDeviceListChanges)
+{
+    JackTestServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
+
+    SimulatedMidiDevices system;
+    JackMidiDevices jack ("Glimmerbar MIDI");
+    CombinedMidiDevices devices (system, jack, nullptr);
+
+    struct Counter : public juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } lists;
+
+    devices.addDeviceListListener (&lists);
+
+    system.addOutput ("lp", "Launchpad Mini");
+    EXPECT_EQ (lists.count, 1);
+
+    {
+        JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
+        EXPECT_TRUE (waitFor ([&] { return lists.count > 1; }));
+        EXPECT_EQ (names (devices.getOutputDevices()),
+                   juce::StringArray ({ "Launchpad Mini", "Launchpad S:in" }));
+        lists.count = 0;
+    }
+
+    EXPECT_TRUE (waitFor ([&] { return lists.count > 0; }));
+    EXPECT_EQ (names (devices.getOutputDevices()), juce::StringArray ("Launchpad Mini"));
+    devices.removeDeviceListListener (&lists);
+}
+
 TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotification)
 {
     JackTestServer server;
