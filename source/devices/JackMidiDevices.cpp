@@ -138,6 +138,7 @@ private:
 
 //==============================================================================
 JackMidiDevices::JackMidiDevices (const juce::String& clientName)
+    : requestedName (clientName)
 {
     for (auto& slot : slots)
         slot.store (nullptr);
@@ -145,11 +146,17 @@ JackMidiDevices::JackMidiDevices (const juce::String& clientName)
     jack_set_error_function (ignoreJackMessage);
     jack_set_info_function (ignoreJackMessage);
 
+    if (! openClient())
+        startTimer (serverRetryMilliseconds);
+}
+
+bool JackMidiDevices::openClient()
+{
     jack_status_t status{};
-    client = jack_client_open (clientName.toRawUTF8(), JackNoStartServer, &status);
+    client = jack_client_open (requestedName.toRawUTF8(), JackNoStartServer, &status);
 
     if (client == nullptr)
-        return;
+        return false;
 
     clientPrefix = juce::String (juce::CharPointer_UTF8 (jack_get_client_name (client))) + ":";
     jack_set_process_callback (client, processCallback, this);
@@ -161,11 +168,32 @@ JackMidiDevices::JackMidiDevices (const juce::String& clientName)
         jack_client_close (client);
         client = nullptr;
         clientPrefix.clear();
+        return false;
     }
+
+    return true;
+}
+
+void JackMidiDevices::timerCallback()
+{
+    if (! openClient())
+        return;
+
+    stopTimer();
+
+    // A Launchpad chosen while there was no server gets its port now.
+    if (launchpadIdentifier.isNotEmpty() && launchpadOutput == nullptr)
+    {
+        launchpadOutput = makeOutput (launchpadIdentifier);
+        launchpadWasConnected = false;
+    }
+
+    handleAsyncUpdate();
 }
 
 JackMidiDevices::~JackMidiDevices()
 {
+    stopTimer();
     cancelPendingUpdate();
     launchpadOutput.reset();
 

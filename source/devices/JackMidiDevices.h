@@ -18,8 +18,9 @@ namespace glim
     outputs, their MIDI output ports the inputs; each is named and identified by its full JACK
     name, client:port. Ports of this object's own client are never listed.
 
-    One JACK client, opened at construction when a server runs (a server is never started; with
-    none every list is empty and nothing opens). Opening a device registers a port of the client
+    One JACK client, opened at construction when a server runs, or else as soon as one does (tried
+    every two seconds; a server is never started; until then every list is empty and nothing
+    opens). Opening a device registers a port of the client
     and connects it to the chosen port. Sends go into a lock-free ring that the process callback
     drains at the start of the next cycle, in order; a full ring or a port without connection
     (its peer has gone, or the server has) is a failed send. Incoming messages are handed over
@@ -34,7 +35,7 @@ namespace glim
     callback on JACK's real-time thread; the notifications on JACK's own thread, which only
     post to the message thread). Handles must not outlive the object that opened them.
 */
-class JackMidiDevices : public MidiDevices, private juce::AsyncUpdater
+class JackMidiDevices : public MidiDevices, private juce::AsyncUpdater, private juce::Timer
 {
 public:
     /** Most ports open at once, the Launchpad's included. */
@@ -44,6 +45,9 @@ public:
     static constexpr size_t ringBytes = 16384;
 
     explicit JackMidiDevices (const juce::String& clientName);
+
+    /** How often a missing server is looked for. */
+    static constexpr int serverRetryMilliseconds = 2000;
     ~JackMidiDevices() override;
 
     /** Whether the client is connected to a running server. */
@@ -79,13 +83,16 @@ private:
     void unregisterPort (Port& port);
     bool connect (Port& port);
     std::unique_ptr<JackOutput> makeOutput (const juce::String& target);
+    bool openClient();
     void announceLaunchpadReturn();
     void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     static int processCallback (uint32_t frames, void* self) noexcept;
     static void portRegistrationCallback (uint32_t port, int registered, void* self);
     static void shutdownCallback (void* self);
 
+    const juce::String requestedName;
     _jack_client* client = nullptr;
     juce::String clientPrefix;
     std::atomic<bool> serverGone{ false };

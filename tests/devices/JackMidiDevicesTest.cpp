@@ -148,6 +148,42 @@ TEST (JackMidiDevices, WithoutServerListsNothingOpensNothingAndStartsNoServer)
     EXPECT_FALSE (probe.isOpen());
 }
 
+TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
+{
+    setenv ("JACK_DEFAULT_SERVER", ("glimmerbar-absent-" + juce::String (getpid())).toRawUTF8(), 1);
+    JackMidiDevices devices ("Glimmerbar MIDI");
+    Listener listener;
+    listener.devices = &devices;
+    devices.addChangeListener (&listener);
+    ListChanges listChanges;
+    devices.addDeviceListListener (&listChanges);
+    devices.setLaunchpadOutput ("Launchpad S:in");
+    ASSERT_TRUE (waitFor ([&] { return listener.seen.size() == 1; }));
+    EXPECT_FALSE (devices.isRunning());
+
+    JackTestServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
+
+    JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
+    ASSERT_TRUE (
+        waitFor ([&] { return listener.seen.size() >= 3; }, 3 * JackMidiDevices::serverRetryMilliseconds));
+    EXPECT_TRUE (devices.isRunning());
+    EXPECT_GT (listChanges.count, 0);
+    EXPECT_EQ (listener.seen, juce::StringArray ({ "Launchpad S:in", "", "Launchpad S:in" }));
+    EXPECT_EQ (identifiers (devices.getOutputDevices()), juce::StringArray ("Launchpad S:in"));
+
+    ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
+    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    DeviceLog log (launchpad);
+    ASSERT_TRUE (waitFor ([&] { return ! log.update().empty(); }));
+    EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
+
+    devices.removeChangeListener (&listener);
+    devices.removeDeviceListListener (&listChanges);
+}
+
 TEST (JackMidiDevices, PortNamesHaveClientAndPort)
 {
     const std::vector<std::pair<const char*, bool>> cases{
