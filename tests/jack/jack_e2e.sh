@@ -127,7 +127,7 @@ expected_takeover=$(grep '^lp <- ' "$takeover_expected" | head -n 18 | sed 's/^l
 [ "$(received_from 1 | head -n 1)" = "B0 00 00" ] || fail "the first message is not B0 00 00"
 
 # Then all 64 pads, each exactly once in the audio meter's full repaint.
-pads_sent=$(received_from 19 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+pads_sent=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
 [ "$pads_sent" -eq 64 ] || fail "the full repaint reached $pads_sent of 64 pads"
 
 # A 0.2-peak sine lights three green pads in Center's two middle columns.
