@@ -285,9 +285,18 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
         if (words[1] == "pads" && count == 3)
             showFrame (devices.getPads (requireOutput (words[2])));
         else if (words[1] == "daw" && count == 2)
-            showFrame (engine->getDawPicture());
+            showFrame (engine->getDawDevicePicture());
         else
             throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
+    }
+    else if (command == "check")
+    {
+        expectWords (3, 3);
+
+        if (words[1] != "pads")
+            throw ScenarioError ("\"check\" takes \"pads ID\"");
+
+        checkPads (requireOutput (words[2]));
     }
     else
     {
@@ -453,6 +462,48 @@ void ScenarioRunner::showFrame (const glim::LedFrame& frame)
     }
 }
 
+glim::LedFrame ScenarioRunner::appPicture() const
+{
+    // After shut-down the app leaves the device dark; otherwise the active source's picture.
+    glim::LedFrame dark;
+    dark.fill (glim::LedColour::off);
+
+    if (engine->hasShutDown())
+        return dark;
+
+    return engine->isDawMode() ? engine->getDawDevicePicture() : processor.grid.current;
+}
+
+void ScenarioRunner::checkPads (const juce::String& id)
+{
+    const auto device = devices.getPads (id);
+    const auto app = appPicture();
+    int mismatches = 0;
+    int first = -1;
+
+    for (int pad = 0; pad < 64; ++pad)
+    {
+        if (device[(size_t) pad] != app[(size_t) pad])
+        {
+            ++mismatches;
+
+            if (first < 0)
+                first = pad;
+        }
+    }
+
+    if (mismatches == 0)
+    {
+        print ("check pads " + id + ": device matches app");
+        return;
+    }
+
+    print ("check pads " + id + ": MISMATCH in " + juce::String (mismatches) + " pads, first at row "
+           + juce::String (first / 8) + " column " + juce::String (first % 8) + " (device "
+           + juce::String ((int) device[(size_t) first]) + ", app " + juce::String ((int) app[(size_t) first])
+           + ")");
+}
+
 void ScenarioRunner::openEditor()
 {
     if (editor != nullptr)
@@ -463,7 +514,7 @@ void ScenarioRunner::openEditor()
     glim::EditorServices services;
     services.devices = &devices;
     services.settings = mcuSettings.get();
-    services.dawPicture = [this] { return engine->getDawPicture(); };
+    services.dawPicture = [this] { return engine->getDawDevicePicture(); };
     editor = std::make_unique<glim::AppEditor> (processor, std::move (services));
 }
 

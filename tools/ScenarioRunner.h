@@ -45,6 +45,12 @@ private:
     void processAudio (int blocks, int frames, float left, std::optional<float> right);
     void sendMidi (const juce::String& id, const juce::StringArray& hexBytes);
     void showFrame (const glim::LedFrame& frame);
+
+    /** The picture the app means the Launchpad to show: the DAW grid's or the audio grid's. */
+    glim::LedFrame appPicture() const;
+
+    /** Prints whether the output's pads equal the app's picture, and the first difference. */
+    void checkPads (const juce::String& id);
     void openEditor();
     void closeEditor();
     void quit();

@@ -65,6 +65,9 @@ public:
     /** The DAW picture of the last DAW-mode tick, unrotated: entry row * 8 + strip. */
     const LedFrame& getDawPicture() const noexcept { return dawPicture; }
 
+    /** The DAW-mode picture as meant for the device, in its orientation. */
+    const LedFrame& getDawDevicePicture() const noexcept { return mcuGrid.current; }
+
 private:
     void serviceAudioMode();
     void serviceMcuMode();
