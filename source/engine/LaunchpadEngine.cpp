@@ -12,12 +12,16 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-/** Sends every message of the range at once; throws on the first failed send. */
+/** Sends every message of the range at once, counting each that went out; throws on the first
+    failed send. */
 void sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterator first,
-              std::vector<LedMessage>::const_iterator last)
+              std::vector<LedMessage>::const_iterator last, int& sentCount)
 {
     for (auto it = first; it != last; ++it)
+    {
         output.sendMessageNow (it->toMidiMessage());
+        ++sentCount;
+    }
 }
 } // namespace
 
@@ -48,6 +52,9 @@ LaunchpadEngine::~LaunchpadEngine()
 
 void LaunchpadEngine::timerCallback()
 {
+    if (isShutDown)
+        return;
+
     if (takeoverCountdown > 0)
     {
         if (--takeoverCountdown == 0)
@@ -99,7 +106,7 @@ void LaunchpadEngine::switchToAudioMode()
     // The DAW picture goes dark in one batch, so that no DAW meter is left standing on the device.
     mcuGrid.clear();
 
-    if (auto* output = devices.getLaunchpadOutput())
+    if (auto* output = getOutput())
     {
         mcuBuffer.clear();
         mcuGrid.diff (mcuBuffer);
@@ -112,6 +119,7 @@ void LaunchpadEngine::switchToAudioMode()
         catch (...)
         {
             appLog ("ERROR: MIDI send failed during mode switch");
+            outputMayBeGone = true;
         }
     }
 
@@ -126,7 +134,7 @@ void LaunchpadEngine::serviceAudioMode()
     if (meterSource == nullptr)
         return;
 
-    auto* output = devices.getLaunchpadOutput();
+    auto* output = getOutput();
     meterSource->takeOutgoing (takenAudio);
 
     // Nothing is lost by dropping: choosing an output runs a takeover and a full repaint.
@@ -140,7 +148,9 @@ void LaunchpadEngine::serviceAudioMode()
     pendingAudio.insert (pendingAudio.end(), takenAudio.begin(), takenAudio.end());
     takenAudio.clear();
 
-    sendPaced (*output, pendingAudio, audioSent, "audio");
+    // The device may show anything of the dropped frames: the next frame repaints every pad.
+    if (! sendPaced (*output, pendingAudio, audioSent, "audio"))
+        meterSource->requestFullRepaint();
 }
 
 void LaunchpadEngine::serviceMcuMode()
@@ -157,7 +167,7 @@ void LaunchpadEngine::serviceMcuMode()
     for (const auto event : mcuBuffer)
         mcuQueue.push_back (LedMessage::fromEvent (event));
 
-    auto* output = devices.getLaunchpadOutput();
+    auto* output = getOutput();
 
     if (output == nullptr)
     {
@@ -165,52 +175,107 @@ void LaunchpadEngine::serviceMcuMode()
         return;
     }
 
-    sendPaced (*output, mcuQueue, mcuSent, "MCU");
+    if (! sendPaced (*output, mcuQueue, mcuSent, "MCU"))
+        mcuGrid.invalidate();
 }
 
-void LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
+bool LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
                                  const char* modeName)
 {
     const auto n = (std::ptrdiff_t) std::min ((size_t) messagesPerTick, queue.size());
+    int sentNow = 0;
 
     try
     {
-        sendAll (output, queue.begin(), queue.begin() + n);
+        sendAll (output, queue.begin(), queue.begin() + n, sentNow);
     }
     catch (...)
     {
-        // The device is probably gone: drop the backlog rather than retry into it.
-        appLog ("ERROR: MIDI send failed in " + juce::String (modeName)
-                + utf8 (" mode \xe2\x80\x94 device may have disconnected (queue depth: ")
-                + juce::String ((int) queue.size()) + ")");
+        // The device is probably gone: drop the backlog rather than retry into it. One line per
+        // outage: a device that keeps failing would otherwise add one every tick.
+        if (! outputMayBeGone)
+            appLog ("ERROR: MIDI send failed in " + juce::String (modeName)
+                    + utf8 (" mode \xe2\x80\x94 device may have disconnected (queue depth: ")
+                    + juce::String ((int) queue.size()) + ")");
+
+        outputMayBeGone = true;
         queue.clear();
-        return;
+        return false;
     }
+
+    if (n > 0)
+        outputMayBeGone = false;
 
     sentCount += (int) n;
     queue.erase (queue.begin(), queue.begin() + n);
+    return true;
+}
+
+MidiDevices::Output* LaunchpadEngine::getOutput()
+{
+    if (outputGone)
+        return nullptr;
+
+    return reopenedOutput != nullptr ? reopenedOutput.get() : devices.getLaunchpadOutput();
+}
+
+void LaunchpadEngine::startTakeover (MidiDevices::Output& output)
+{
+    takeOver (&output);
+
+    if (meterSource != nullptr)
+        meterSource->requestFullRepaint();
+
+    if (mcuInput != nullptr)
+        mcuGrid.invalidate();
+}
+
+void LaunchpadEngine::reopenOutput()
+{
+    // A fresh handle: the old one may belong to a device that was unplugged and came back.
+    reopenedOutput.reset();
+    reopenedOutput = devices.openOutput (lastOutputId);
+    outputGone = reopenedOutput == nullptr;
+    outputMayBeGone = outputGone;
+
+    if (outputGone)
+    {
+        appLog ("Launchpad output could not be reopened: " + lastOutputId);
+        return;
+    }
+
+    appLog (utf8 ("Launchpad output reopened \xe2\x86\x92 takeover triggered (id: ") + lastOutputId + ")");
+    startTakeover (*reopenedOutput);
 }
 
 void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // After shut-down the device stays dark, whatever is chosen.
+    if (isShutDown)
+        return;
+
     const auto id = devices.getLaunchpadOutputIdentifier();
     const bool changed = id != lastOutputId;
     lastOutputId = id;
 
-    // Audio device changes and re-choosing the same output notify too.
+    // Audio device changes and re-choosing the same output notify too. Choosing again an output
+    // whose send failed starts afresh on it.
     if (! changed)
+    {
+        if (id.isNotEmpty() && (outputMayBeGone || outputGone))
+            reopenOutput();
+
         return;
+    }
+
+    reopenedOutput.reset();
+    outputGone = false;
+    outputMayBeGone = false;
 
     if (auto* output = devices.getLaunchpadOutput())
     {
         appLog (utf8 ("Device change \xe2\x86\x92 takeover triggered (id: ") + id + ")");
-        takeOver (output);
-
-        if (meterSource != nullptr)
-            meterSource->requestFullRepaint();
-
-        if (mcuInput != nullptr)
-            mcuGrid.invalidate();
+        startTakeover (*output);
     }
 
     appLog ("MIDI output changed: " + (id.isNotEmpty() ? id : juce::String ("disconnected")));
@@ -248,6 +313,7 @@ void LaunchpadEngine::takeOver (MidiDevices::Output* output)
         catch (...)
         {
             appLog ("WARNING: reset send failed during takeover");
+            outputMayBeGone = true;
             return;
         }
     }
@@ -263,18 +329,22 @@ void LaunchpadEngine::sendTakeoverBody()
     if (takeoverBody.empty())
         return;
 
-    if (auto* output = devices.getLaunchpadOutput())
+    if (auto* output = getOutput())
     {
+        const auto size = juce::String ((int) takeoverBody.size());
+        int sent = 0;
+
         try
         {
-            sendAll (*output, takeoverBody.begin(), takeoverBody.end());
+            sendAll (*output, takeoverBody.begin(), takeoverBody.end(), sent);
+            appLog ("Launchpad takeover: body sent (" + size + " msgs)");
         }
         catch (...)
         {
             appLog ("WARNING: MIDI send failed in deferred takeover body");
+            appLog ("Launchpad takeover: body failed after " + juce::String (sent) + " of " + size + " msgs");
+            outputMayBeGone = true;
         }
-
-        appLog ("Launchpad takeover: body sent (" + juce::String ((int) takeoverBody.size()) + " msgs)");
     }
 
     takeoverBody.clear();
@@ -375,7 +445,7 @@ void LaunchpadEngine::shutdown()
     isShutDown = true;
     closeMcuPort();
 
-    if (auto* output = devices.getLaunchpadOutput())
+    if (auto* output = getOutput())
     {
         try
         {

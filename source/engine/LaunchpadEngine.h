@@ -74,9 +74,20 @@ private:
     void switchToAudioMode();
     void sendTakeoverBody();
 
-    /** Sends at most messagesPerTick messages of the queue, oldest first, and counts them. */
-    void sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
+    /** Sends at most messagesPerTick messages of the queue, oldest first, and counts them.
+        Returns false when a send failed and the queue was dropped. */
+    bool sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
                     const char* modeName);
+
+    /** The Launchpad output to send to: the chosen one, or the engine's own handle to it once
+        reopened; null while it is gone. */
+    MidiDevices::Output* getOutput();
+
+    /** Takes over the output and repaints every pad of the active picture after it. */
+    void startTakeover (MidiDevices::Output& output);
+
+    /** Opens the chosen output afresh and takes it over, after its sends failed or it vanished. */
+    void reopenOutput();
 
     MidiDevices& devices;
     MeterSource* const meterSource;
@@ -88,6 +99,12 @@ private:
     LedGrid mcuGrid;
     std::unique_ptr<MidiDevices::Input> mcuInput;
     std::unique_ptr<MidiDevices::Output> mcuOutput;
+
+    // Fault state of the Launchpad output. A send failed: the device may be gone (set until a send
+    // succeeds or the output is opened afresh). Gone: the device list lost it, nothing is sent.
+    std::unique_ptr<MidiDevices::Output> reopenedOutput;
+    bool outputMayBeGone = false;
+    bool outputGone = false;
     juce::String openPortName;
     std::vector<LedMessage> mcuQueue;
     LedFrame dawPicture{};
