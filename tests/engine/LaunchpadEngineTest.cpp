@@ -268,3 +268,191 @@ TEST_F (EngineFixture, OpeningAPortClosesTheOpenOneFirstAndAnEmptyNameOnlyCloses
     EXPECT_FALSE (engine.isDawMode());
     EXPECT_FALSE (processor.suspended);
 }
+
+//==============================================================================
+// Device faults: after a failed send, a vanished output or a lost port, the pads come back to
+// the app's own picture.
+
+namespace
+{
+const juce::String audioError (juce::CharPointer_UTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 "
+                                                       "device may have disconnected"));
+
+/** The engine on a processor that meters a steady tone, the way the audio device drives it. */
+struct AudioFaultFixture : public EngineFixture
+{
+    AudioFaultFixture()
+    {
+        processor.setRateAndBufferSizeDetails (44100.0, 512);
+        processor.prepareToPlay (44100.0, 512);
+    }
+
+    /** Plays a few blocks of a steady level, then runs one tick. */
+    void playAndTick (float level, int ticks = 1)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+
+            for (int block = 0; block < 2; ++block)
+            {
+                for (int c = 0; c < 2; ++c)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (c), level, 512);
+
+                processor.processBlock (buffer, midi);
+            }
+
+            tick();
+        }
+    }
+
+    int countLines (const juce::StringArray& lines, const juce::String& start)
+    {
+        return linesStartingWith (lines, start).size();
+    }
+};
+
+struct FailurePosition : public AudioFaultFixture, public ::testing::WithParamInterface<int>
+{
+};
+} // namespace
+
+TEST_P (FailurePosition, DeviceShowsTheAppsPictureAgainUnderASteadyTone)
+{
+    connectLaunchpad();
+    devices.failSend ("lp", GetParam());
+
+    // The first repaint is 64 pads plus the layout select: the failure lands in its first,
+    // middle or last batch, or in the steady running after it.
+    playAndTick (0.5f, 12);
+
+    EXPECT_EQ (countLines (log.take(), audioError), 1);
+    EXPECT_EQ (devices.getPads ("lp"), processor.grid.current);
+}
+
+INSTANTIATE_TEST_SUITE_P (EngineFixture, FailurePosition, ::testing::Values (1, 2, 20, 21, 40, 50));
+
+TEST_F (AudioFaultFixture, AnOutageLogsOneErrorAndASendThatWorksEndsIt)
+{
+    // Rising levels: the meter follows at once, so every step sends.
+    connectLaunchpad();
+    playAndTick (0.02f, 8);
+    log.take();
+
+    devices.failSend ("lp", 1);
+    playAndTick (0.3f, 8);
+    EXPECT_EQ (countLines (log.take(), audioError), 1);
+    EXPECT_EQ (devices.getPads ("lp"), processor.grid.current);
+
+    // It worked again since: the next failure is a new outage.
+    devices.failSend ("lp", 1);
+    playAndTick (0.9f, 8);
+    EXPECT_EQ (countLines (log.take(), audioError), 1);
+
+    // A dead handle: once a send fails, every frame repaints and fails again. Still one line.
+    devices.addOutput ("lp", "Launchpad S");
+    playAndTick (0.0f, 40);
+    EXPECT_EQ (countLines (log.take(), audioError), 1);
+}
+
+TEST_F (AudioFaultFixture, ChoosingAFailedOutputAgainReopensItAndTakesItOver)
+{
+    connectLaunchpad();
+    playAndTick (0.5f, 8);
+
+    // Plugged back under the same identifier: the old handle is dead.
+    devices.addOutput ("lp", "Launchpad S");
+    playAndTick (0.7f, 2);
+    log.take();
+
+    devices.setLaunchpadOutput ("lp");
+    EXPECT_EQ (log.take(),
+               juce::StringArray (juce::CharPointer_UTF8 ("Launchpad output reopened \xe2\x86\x92 takeover "
+                                                          "triggered (id: lp)"),
+                                  "Launchpad takeover: reset sent, body deferred (17 msgs)"));
+    playAndTick (0.7f, 12);
+    EXPECT_EQ (devices.getPads ("lp"), processor.grid.current);
+    const auto received = devices.getReceived ("lp");
+    ASSERT_FALSE (received.empty()) << "the returned device was never sent to";
+    EXPECT_TRUE (received.front().isController() && received.front().getControllerValue() == 0)
+        << "the takeover starts with a reset";
+
+    // Chosen again while it works: nothing happens.
+    log.take();
+    const auto before = devices.getReceived ("lp").size();
+    devices.setLaunchpadOutput ("lp");
+    tick (3);
+    EXPECT_EQ (log.take().joinIntoString ("\n"), "");
+    EXPECT_EQ (devices.getReceived ("lp").size(), before);
+}
+
+TEST_F (EngineFixture, AFailedDawSendRepaintsEveryPad)
+{
+    connectLaunchpad();
+    devices.addInput ("in", "loopMIDI Port");
+    settings.setValue ("mcuPortName", "loopMIDI Port");
+    setMode (1);
+    tick (4);
+    devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x1C));
+    devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x2C));
+    devices.failSend ("lp", 2);
+    tick();
+
+    // The meter of strip 1 holds still: only a full repaint brings it to the device.
+    for (int i = 0; i < 6; ++i)
+    {
+        devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x1C));
+        devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x2C));
+        tick();
+    }
+
+    EXPECT_EQ (devices.getPads ("lp"), engine.getDawPicture());
+}
+
+struct BodyFailure
+{
+    int failingSend; // 1 is the reset, 2 the first body message
+    int bodySent;
+};
+
+struct TakeoverBodyFailure : public EngineFixture, public ::testing::WithParamInterface<BodyFailure>
+{
+};
+
+TEST_P (TakeoverBodyFailure, LogSaysHowManyBodyMessagesWentOut)
+{
+    devices.addOutput ("lp", "Launchpad S");
+    devices.failSend ("lp", GetParam().failingSend);
+    devices.setLaunchpadOutput ("lp");
+    log.take();
+    tick (LaunchpadEngine::takeoverDelayTicks);
+
+    EXPECT_EQ (log.take(), juce::StringArray ("WARNING: MIDI send failed in deferred takeover body",
+                                              "Launchpad takeover: body failed after "
+                                                  + juce::String (GetParam().bodySent) + " of 17 msgs"));
+    EXPECT_EQ ((int) devices.getReceived ("lp").size(), 1 + GetParam().bodySent);
+}
+
+INSTANTIATE_TEST_SUITE_P (EngineFixture, TakeoverBodyFailure,
+                          ::testing::Values (BodyFailure{ 2, 0 }, BodyFailure{ 3, 1 }, BodyFailure{ 18, 16 }),
+                          [] (const auto& test) { return "send" + std::to_string (test.param.failingSend); });
+
+TEST_F (EngineFixture, NothingIsSentToAnyDeviceAfterShutdown)
+{
+    connectLaunchpad();
+    engine.shutdown();
+    log.take();
+
+    devices.addOutput ("b", "Launchpad");
+    devices.setLaunchpadOutput ("b");
+    queueFromAudio (10);
+    tick (5);
+    devices.setLaunchpadOutput ("lp");
+    tick (5);
+
+    EXPECT_TRUE (devices.getReceived ("b").empty());
+    EXPECT_EQ (devices.getReceived ("lp").back().getControllerValue(), 0);
+    EXPECT_EQ (receivedSinceLastCall().size(), 1u) << "only the shut-down's reset";
+    EXPECT_TRUE (log.take().isEmpty());
+}
