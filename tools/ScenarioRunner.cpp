@@ -285,7 +285,7 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
         if (words[1] == "pads" && count == 3)
             showFrame (devices.getPads (requireOutput (words[2])));
         else if (words[1] == "daw" && count == 2)
-            showFrame (engine->getDawDevicePicture());
+            showFrame (engine->getDawPicture());
         else
             throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
     }
@@ -471,7 +471,7 @@ glim::LedFrame ScenarioRunner::appPicture() const
     if (engine->hasShutDown())
         return dark;
 
-    return engine->isDawMode() ? engine->getDawDevicePicture() : processor.grid.current;
+    return engine->isDawMode() ? engine->getDawDevicePicture() : processor.getDevicePicture();
 }
 
 void ScenarioRunner::checkPads (const juce::String& id)
@@ -514,7 +514,7 @@ void ScenarioRunner::openEditor()
     glim::EditorServices services;
     services.devices = &devices;
     services.settings = mcuSettings.get();
-    services.dawPicture = [this] { return engine->getDawDevicePicture(); };
+    services.dawPicture = [this] { return engine->getDawPicture(); };
     editor = std::make_unique<glim::AppEditor> (processor, std::move (services));
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/LogLine.h"
 
+#include <algorithm>
+
 namespace glim
 {
 
@@ -41,10 +43,13 @@ LaunchpadEngine::LaunchpadEngine (MidiDevices& devicesToUse, MeterSource* meterS
     mcuQueue.reserve (128);
     takeoverBody.reserve (32);
     mcuBuffer.ensureSize (2048);
+    devices.addDeviceListListener (&deviceListWatcher);
 }
 
 LaunchpadEngine::~LaunchpadEngine()
 {
+    devices.removeDeviceListListener (&deviceListWatcher);
+
     // No delivery may run into an engine that is being destroyed.
     if (mcuInput != nullptr)
         mcuInput->stop();
@@ -248,6 +253,39 @@ void LaunchpadEngine::reopenOutput()
     startTakeover (*reopenedOutput);
 }
 
+void LaunchpadEngine::deviceListChanged()
+{
+    if (isShutDown)
+        return;
+
+    const auto isListed = [] (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& id) {
+        return std::any_of (list.begin(), list.end(),
+                            [&] (const auto& info) { return info.identifier == id; });
+    };
+
+    if (lastOutputId.isNotEmpty())
+    {
+        const bool listed = isListed (devices.getOutputDevices(), lastOutputId);
+
+        if (! listed && ! outputGone)
+        {
+            outputGone = true;
+            reopenedOutput.reset();
+            appLog ("Launchpad output gone: " + lastOutputId);
+        }
+        else if (listed && (outputGone || outputMayBeGone))
+        {
+            // Back under its identifier, or listed anew after its sends failed: the old handle
+            // may be dead.
+            reopenOutput();
+        }
+    }
+
+    // The DAW quit: the tick's retry opens the port again when it is back.
+    if (mcuInput != nullptr && ! isListed (devices.getInputDevices(), openPortIdentifier))
+        closeMcuPort();
+}
+
 void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // After shut-down the device stays dark, whatever is chosen.
@@ -379,6 +417,7 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
 
         if (mcuInput != nullptr)
         {
+            openPortIdentifier = info.identifier;
             mcuInput->start();
             decoder.logTraffic.store (true);
             appLog ("MCU input opened: " + info.name);

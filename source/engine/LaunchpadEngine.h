@@ -34,7 +34,8 @@ public:
     static constexpr const char* mcuPortNameKey = "mcuPortName";
 
     /** meterSource and mcuSettings may be null: the steps that need them are skipped. The owner
-        registers the engine with the devices' change notification. */
+        registers the engine with the devices' change notification; the engine follows the device
+        lists by itself. */
     LaunchpadEngine (MidiDevices& devices, MeterSource* meterSource, juce::PropertiesFile* mcuSettings,
                      McuMeterDecoder::Clock clock = {});
     ~LaunchpadEngine() override;
@@ -69,6 +70,25 @@ public:
     const LedFrame& getDawDevicePicture() const noexcept { return mcuGrid.current; }
 
 private:
+    /** Forwards the device lists' notification, which arrives as a change message too. */
+    class DeviceListWatcher : public juce::ChangeListener
+    {
+    public:
+        explicit DeviceListWatcher (LaunchpadEngine& ownerToUse)
+            : owner (ownerToUse)
+        {
+        }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { owner.deviceListChanged(); }
+
+    private:
+        LaunchpadEngine& owner;
+    };
+
+    /** A device appeared or vanished: lets go of a vanished Launchpad output or DAW port, and takes
+        over a Launchpad output that came back. */
+    void deviceListChanged();
+
     void serviceAudioMode();
     void serviceMcuMode();
     void switchToAudioMode();
@@ -106,6 +126,7 @@ private:
     bool outputMayBeGone = false;
     bool outputGone = false;
     juce::String openPortName;
+    juce::String openPortIdentifier;
     std::vector<LedMessage> mcuQueue;
     LedFrame dawPicture{};
     juce::String lastOutputId;
@@ -118,6 +139,8 @@ private:
 
     // Reused every tick so that DAW mode allocates nothing while running.
     juce::MidiBuffer mcuBuffer;
+
+    DeviceListWatcher deviceListWatcher{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaunchpadEngine)
 };

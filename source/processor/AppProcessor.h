@@ -92,6 +92,9 @@ public:
     float getBoostDb() const noexcept { return boostDb; }
     bool isLayoutSelectPending() const noexcept { return layoutSelectPending; }
 
+    /** The picture the audio path last laid out for the Launchpad, in its orientation. */
+    const LedFrame& getDevicePicture() const noexcept { return grid.current; }
+
     /** The meter and the trail: the audio thread writes them, the editor reads them. Tests may set
         levels and trail columns directly to show a known picture. */
     MeterRenderer& getMeter() noexcept { return meter; }

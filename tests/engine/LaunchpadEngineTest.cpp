@@ -278,30 +278,36 @@ namespace
 const juce::String audioError (juce::CharPointer_UTF8 ("ERROR: MIDI send failed in audio mode \xe2\x80\x94 "
                                                        "device may have disconnected"));
 
-/** The engine on a processor that meters a steady tone, the way the audio device drives it. */
+/** The engine on a meter that keeps its picture in an LedGrid, as the processor does: each frame
+    queues the pads that changed since the last, and a full repaint forgets what was sent. */
 struct AudioFaultFixture : public EngineFixture
 {
-    AudioFaultFixture()
-    {
-        processor.setRateAndBufferSizeDetails (44100.0, 512);
-        processor.prepareToPlay (44100.0, 512);
-    }
+    glim::LedGrid meter;
+    int repaintsServed = 0;
 
-    /** Plays a few blocks of a steady level, then runs one tick. */
-    void playAndTick (float level, int ticks = 1)
+    /** One frame with the bottom `litRows` rows lit green, then one tick; `ticks` times. */
+    void frameAndTick (int litRows, int ticks = 1)
     {
         for (int i = 0; i < ticks; ++i)
         {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; block < 2; ++block)
+            if (processor.fullRepaints != repaintsServed)
             {
-                for (int c = 0; c < 2; ++c)
-                    juce::FloatVectorOperations::fill (buffer.getWritePointer (c), level, 512);
-
-                processor.processBlock (buffer, midi);
+                repaintsServed = processor.fullRepaints;
+                meter.invalidate();
             }
+
+            std::array<uint8_t, 8> lit;
+            lit.fill (glim::LedColour::green);
+            meter.clear();
+
+            for (int row = 8 - litRows; row < 8; ++row)
+                meter.writeRow (row, lit.data());
+
+            juce::MidiBuffer frame;
+            meter.diff (frame);
+
+            for (const auto event : frame)
+                processor.outgoing.push_back (LedMessage::fromEvent (event));
 
             tick();
         }
@@ -318,52 +324,52 @@ struct FailurePosition : public AudioFaultFixture, public ::testing::WithParamIn
 };
 } // namespace
 
-TEST_P (FailurePosition, DeviceShowsTheAppsPictureAgainUnderASteadyTone)
+TEST_P (FailurePosition, DeviceShowsTheMetersPictureAgainUnderASteadySignal)
 {
     connectLaunchpad();
     devices.failSend ("lp", GetParam());
 
-    // The first repaint is 64 pads plus the layout select: the failure lands in its first,
-    // middle or last batch, or in the steady running after it.
-    playAndTick (0.5f, 12);
+    // The first repaint is 64 pads, 20 a tick: the failure lands in its first, second or last
+    // batch. Three lit rows are the last 24 pads.
+    frameAndTick (3, 12);
 
     EXPECT_EQ (countLines (log.take(), audioError), 1);
-    EXPECT_EQ (devices.getPads ("lp"), processor.grid.current);
+    EXPECT_EQ (devices.getPads ("lp"), meter.current);
 }
 
-INSTANTIATE_TEST_SUITE_P (EngineFixture, FailurePosition, ::testing::Values (1, 2, 20, 21, 40, 50));
+INSTANTIATE_TEST_SUITE_P (EngineFixture, FailurePosition, ::testing::Values (1, 20, 21, 41, 64));
 
 TEST_F (AudioFaultFixture, AnOutageLogsOneErrorAndASendThatWorksEndsIt)
 {
-    // Rising levels: the meter follows at once, so every step sends.
     connectLaunchpad();
-    playAndTick (0.02f, 8);
+    frameAndTick (1, 4);
     log.take();
 
-    devices.failSend ("lp", 1);
-    playAndTick (0.3f, 8);
+    devices.failSend ("lp", 3);
+    frameAndTick (3, 8);
     EXPECT_EQ (countLines (log.take(), audioError), 1);
-    EXPECT_EQ (devices.getPads ("lp"), processor.grid.current);
+    EXPECT_EQ (devices.getPads ("lp"), meter.current);
 
     // It worked again since: the next failure is a new outage.
     devices.failSend ("lp", 1);
-    playAndTick (0.9f, 8);
+    frameAndTick (6, 8);
     EXPECT_EQ (countLines (log.take(), audioError), 1);
+    EXPECT_EQ (devices.getPads ("lp"), meter.current);
 
-    // A dead handle: once a send fails, every frame repaints and fails again. Still one line.
+    // Replaced in place, without the device list showing a gap (as when the system folds the two
+    // notifications into one): the handle is dead, every frame's repaint fails. Still one line.
     devices.addOutput ("lp", "Launchpad S");
-    playAndTick (0.0f, 40);
+    frameAndTick (2, 20);
     EXPECT_EQ (countLines (log.take(), audioError), 1);
 }
 
 TEST_F (AudioFaultFixture, ChoosingAFailedOutputAgainReopensItAndTakesItOver)
 {
     connectLaunchpad();
-    playAndTick (0.5f, 8);
-
-    // Plugged back under the same identifier: the old handle is dead.
-    devices.addOutput ("lp", "Launchpad S");
-    playAndTick (0.7f, 2);
+    frameAndTick (2, 6);
+    devices.failSend ("lp", 1);
+    frameAndTick (4, 1);
+    receivedSinceLastCall();
     log.take();
 
     devices.setLaunchpadOutput ("lp");
@@ -371,20 +377,94 @@ TEST_F (AudioFaultFixture, ChoosingAFailedOutputAgainReopensItAndTakesItOver)
                juce::StringArray (juce::CharPointer_UTF8 ("Launchpad output reopened \xe2\x86\x92 takeover "
                                                           "triggered (id: lp)"),
                                   "Launchpad takeover: reset sent, body deferred (17 msgs)"));
-    playAndTick (0.7f, 12);
-    EXPECT_EQ (devices.getPads ("lp"), processor.grid.current);
-    const auto received = devices.getReceived ("lp");
-    ASSERT_FALSE (received.empty()) << "the returned device was never sent to";
-    EXPECT_TRUE (received.front().isController() && received.front().getControllerValue() == 0)
+    const auto afterChoice = receivedSinceLastCall();
+    ASSERT_EQ (afterChoice.size(), 1u);
+    EXPECT_TRUE (afterChoice.front().isController() && afterChoice.front().getControllerValue() == 0)
         << "the takeover starts with a reset";
+
+    frameAndTick (4, 8);
+    EXPECT_EQ (devices.getPads ("lp"), meter.current);
 
     // Chosen again while it works: nothing happens.
     log.take();
-    const auto before = devices.getReceived ("lp").size();
+    receivedSinceLastCall();
     devices.setLaunchpadOutput ("lp");
-    tick (3);
+    frameAndTick (4, 3);
     EXPECT_EQ (log.take().joinIntoString ("\n"), "");
-    EXPECT_EQ (devices.getReceived ("lp").size(), before);
+    EXPECT_TRUE (receivedSinceLastCall().empty());
+}
+
+TEST_F (AudioFaultFixture, AVanishedOutputIsReleasedWithOneLineAndTakenOverWhenItReturns)
+{
+    connectLaunchpad();
+    frameAndTick (3, 6);
+
+    devices.unplug ("lp");
+    EXPECT_EQ (log.take(), juce::StringArray ("Launchpad output gone: lp"));
+    for (int rows : { 5, 1, 7 })
+        frameAndTick (rows, 3);
+    EXPECT_EQ (log.take().joinIntoString ("\n"), "") << "nothing is sent while it is gone";
+    EXPECT_EQ (processor.outgoing.size(), 0u);
+
+    // Back under its identifier, still chosen: a fresh, dark device.
+    devices.addOutput ("lp", "Launchpad S");
+    EXPECT_EQ (log.take(),
+               juce::StringArray (juce::CharPointer_UTF8 ("Launchpad output reopened \xe2\x86\x92 takeover "
+                                                          "triggered (id: lp)"),
+                                  "Launchpad takeover: reset sent, body deferred (17 msgs)"));
+    frameAndTick (7, 8);
+    EXPECT_EQ (devices.getPads ("lp"), meter.current);
+    EXPECT_EQ (devices.getReceived ("lp").size(), 1u + 17u + 64u) << "reset, body, one full repaint";
+}
+
+TEST_F (EngineFixture, AVanishedDawPortIsClosedAndTheTickReopensItWhenItReturns)
+{
+    connectLaunchpad();
+    devices.addInput ("in", "loopMIDI Port");
+    devices.addOutput ("out", "loopMIDI Port");
+    settings.setValue ("mcuPortName", "loopMIDI Port");
+    setMode (1);
+    tick();
+    ASSERT_TRUE (engine.isDawMode());
+    log.take();
+
+    devices.unplug ("in");
+    devices.unplug ("out");
+    EXPECT_EQ (log.take(), juce::StringArray ("MCU port closed: loopMIDI Port"));
+    EXPECT_FALSE (engine.isDawMode());
+    EXPECT_FALSE (processor.suspended) << "the meter takes the pads back while the port is away";
+
+    tick();
+    EXPECT_FALSE (engine.isDawMode());
+
+    devices.addInput ("in", "loopMIDI Port");
+    tick();
+    ASSERT_TRUE (engine.isDawMode());
+    devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x1C));
+    tick();
+    EXPECT_NE (engine.getDawDevicePicture(), glim::LedGrid().current) << "the reopened port's meters arrive";
+    tick (4);
+    EXPECT_EQ (devices.getPads ("lp"), engine.getDawDevicePicture());
+}
+
+TEST_F (EngineFixture, DeviceListChangesWithoutAFaultChangeNothing)
+{
+    connectLaunchpad();
+    devices.addInput ("in", "loopMIDI Port");
+    settings.setValue ("mcuPortName", "loopMIDI Port");
+    setMode (1);
+    tick (6);
+    log.take();
+    receivedSinceLastCall();
+
+    devices.addOutput ("other", "Launchpad");
+    devices.addInput ("other-in", "Keyboard");
+    devices.unplug ("other");
+    tick (3);
+
+    EXPECT_EQ (log.take().joinIntoString ("\n"), "");
+    EXPECT_TRUE (receivedSinceLastCall().empty());
+    EXPECT_TRUE (engine.isDawMode());
 }
 
 TEST_F (EngineFixture, AFailedDawSendRepaintsEveryPad)
@@ -407,7 +487,7 @@ TEST_F (EngineFixture, AFailedDawSendRepaintsEveryPad)
         tick();
     }
 
-    EXPECT_EQ (devices.getPads ("lp"), engine.getDawPicture());
+    EXPECT_EQ (devices.getPads ("lp"), engine.getDawDevicePicture());
 }
 
 struct BodyFailure
