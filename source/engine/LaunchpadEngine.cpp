@@ -14,6 +14,12 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
+bool isListed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
+{
+    return std::any_of (list.begin(), list.end(),
+                        [&] (const juce::MidiDeviceInfo& info) { return info.identifier == identifier; });
+}
+
 /** Sends every message of the range at once, counting each that went out; throws on the first
     failed send. */
 void sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterator first,
@@ -258,32 +264,32 @@ void LaunchpadEngine::deviceListChanged()
     if (isShutDown)
         return;
 
-    const auto isListed = [] (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& id) {
-        return std::any_of (list.begin(), list.end(),
-                            [&] (const auto& info) { return info.identifier == id; });
-    };
+    followChosenOutput();
 
-    if (lastOutputId.isNotEmpty())
+    // The DAW quit: the tick's retry opens the port again when it is back.
+    if (mcuInput != nullptr && ! isListed (devices.getInputDevices(), openPortIdentifier))
+        closeMcuPort();
+}
+
+void LaunchpadEngine::followChosenOutput()
+{
+    if (lastOutputId.isEmpty())
+        return;
+
+    if (! isListed (devices.getOutputDevices(), lastOutputId))
     {
-        const bool listed = isListed (devices.getOutputDevices(), lastOutputId);
-
-        if (! listed && ! outputGone)
+        if (! outputGone)
         {
             outputGone = true;
             reopenedOutput.reset();
             appLog ("Launchpad output gone: " + lastOutputId);
         }
-        else if (listed && (outputGone || outputMayBeGone))
-        {
-            // Back under its identifier, or listed anew after its sends failed: the old handle
-            // may be dead.
-            reopenOutput();
-        }
     }
-
-    // The DAW quit: the tick's retry opens the port again when it is back.
-    if (mcuInput != nullptr && ! isListed (devices.getInputDevices(), openPortIdentifier))
-        closeMcuPort();
+    else if (outputGone || outputMayBeGone)
+    {
+        // Back under its identifier, or listed after its sends failed: the old handle may be dead.
+        reopenOutput();
+    }
 }
 
 void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -300,8 +306,8 @@ void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
     // whose send failed starts afresh on it.
     if (! changed)
     {
-        if (id.isNotEmpty() && (outputMayBeGone || outputGone))
-            reopenOutput();
+        if (outputMayBeGone || outputGone)
+            followChosenOutput();
 
         return;
     }

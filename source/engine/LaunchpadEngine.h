@@ -89,6 +89,10 @@ private:
         over a Launchpad output that came back. */
     void deviceListChanged();
 
+    /** Lets go of the chosen output when it is not listed; reopens it when it is listed again or
+        listed after its sends failed. */
+    void followChosenOutput();
+
     void serviceAudioMode();
     void serviceMcuMode();
     void switchToAudioMode();

@@ -417,6 +417,23 @@ TEST_F (AudioFaultFixture, AVanishedOutputIsReleasedWithOneLineAndTakenOverWhenI
     EXPECT_EQ (devices.getReceived ("lp").size(), 1u + 17u + 64u) << "reset, body, one full repaint";
 }
 
+TEST_F (AudioFaultFixture, ChoosingAVanishedOutputAgainWaitsForItToReturn)
+{
+    connectLaunchpad();
+    frameAndTick (3, 6);
+    devices.unplug ("lp");
+    log.take();
+
+    devices.setLaunchpadOutput ("lp");
+    devices.sendChangeNotification();
+    frameAndTick (5, 3);
+    EXPECT_EQ (log.take().joinIntoString ("\n"), "") << "one line per outage, already written";
+
+    devices.addOutput ("lp", "Launchpad S");
+    frameAndTick (5, 8);
+    EXPECT_EQ (devices.getPads ("lp"), meter.current);
+}
+
 TEST_F (EngineFixture, AVanishedDawPortIsClosedAndTheTickReopensItWhenItReturns)
 {
     connectLaunchpad();
