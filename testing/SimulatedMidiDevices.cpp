@@ -289,6 +289,14 @@ void SimulatedMidiDevices::setLaunchpadOutput (const juce::String& identifier)
     changeBroadcaster.sendSynchronousChangeMessage();
 }
 
+void SimulatedMidiDevices::reopenLaunchpadOutput()
+{
+    launchpadOutput.reset();
+
+    if (launchpadIdentifier.isNotEmpty())
+        launchpadOutput = openOutput (launchpadIdentifier);
+}
+
 void SimulatedMidiDevices::addChangeListener (juce::ChangeListener* listener)
 {
     changeBroadcaster.addChangeListener (listener);

@@ -65,7 +65,14 @@ juce::String JuceMidiDevices::getLaunchpadOutputIdentifier()
 
 MidiDevices::Output* JuceMidiDevices::getLaunchpadOutput()
 {
-    auto* device = deviceManager.getDefaultMidiOutput();
+    if (reopenedIdentifier.isNotEmpty() && reopenedIdentifier != getLaunchpadOutputIdentifier())
+    {
+        reopenedDevice.reset();
+        reopenedIdentifier.clear();
+    }
+
+    auto* device =
+        reopenedIdentifier.isNotEmpty() ? reopenedDevice.get() : deviceManager.getDefaultMidiOutput();
 
     if (device == nullptr)
         return nullptr;
@@ -80,6 +87,18 @@ MidiDevices::Output* JuceMidiDevices::getLaunchpadOutput()
 void JuceMidiDevices::setLaunchpadOutput (const juce::String& identifier)
 {
     deviceManager.setDefaultMidiOutputDevice (identifier);
+}
+
+void JuceMidiDevices::reopenLaunchpadOutput()
+{
+    reopenedIdentifier = getLaunchpadOutputIdentifier();
+    reopenedDevice.reset();
+
+    if (reopenedIdentifier.isNotEmpty())
+        reopenedDevice = juce::MidiOutput::openDevice (reopenedIdentifier);
+
+    // A new wrapper, so that users of the old one see a new output.
+    launchpadOutput.reset();
 }
 
 void JuceMidiDevices::addChangeListener (juce::ChangeListener* listener)

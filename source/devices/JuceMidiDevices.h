@@ -20,6 +20,7 @@ public:
     juce::String getLaunchpadOutputIdentifier() override;
     Output* getLaunchpadOutput() override;
     void setLaunchpadOutput (const juce::String& identifier) override;
+    void reopenLaunchpadOutput() override;
     void addChangeListener (juce::ChangeListener* listener) override;
     void removeChangeListener (juce::ChangeListener* listener) override;
     void addDeviceListListener (juce::ChangeListener* listener) override;
@@ -36,6 +37,12 @@ private:
 
     // Wraps the device manager's own output, which it may replace at any choice.
     std::unique_ptr<JuceOutput> launchpadOutput;
+
+    // After a reopen: the Launchpad output's own handle (null when it could not be opened), used
+    // instead of the device manager's while the choice stays the identifier it was opened for. The
+    // device manager keeps its handle when told the identifier it already has.
+    std::unique_ptr<juce::MidiOutput> reopenedDevice;
+    juce::String reopenedIdentifier;
 
     juce::ChangeBroadcaster deviceListBroadcaster;
     juce::MidiDeviceListConnection deviceListConnection;

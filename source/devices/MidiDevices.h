@@ -45,6 +45,11 @@ public:
     /** Chooses the Launchpad output by identifier (empty: none); a change notification follows. */
     virtual void setLaunchpadOutput (const juce::String& identifier) = 0;
 
+    /** Opens the chosen Launchpad output afresh, keeping the choice: a device that was unplugged and
+        came back under its identifier leaves the old handle dead. getLaunchpadOutput then hands out
+        a new output, or null when the device cannot be opened. No change notification follows. */
+    virtual void reopenLaunchpadOutput() = 0;
+
     /** Listeners of the change notification that follows a choice of the Launchpad output. */
     virtual void addChangeListener (juce::ChangeListener* listener) = 0;
     virtual void removeChangeListener (juce::ChangeListener* listener) = 0;

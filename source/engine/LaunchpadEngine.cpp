@@ -227,7 +227,7 @@ MidiDevices::Output* LaunchpadEngine::getOutput()
     if (outputGone)
         return nullptr;
 
-    return reopenedOutput != nullptr ? reopenedOutput.get() : devices.getLaunchpadOutput();
+    return devices.getLaunchpadOutput();
 }
 
 void LaunchpadEngine::startTakeover (MidiDevices::Output& output)
@@ -244,9 +244,9 @@ void LaunchpadEngine::startTakeover (MidiDevices::Output& output)
 void LaunchpadEngine::reopenOutput()
 {
     // A fresh handle: the old one may belong to a device that was unplugged and came back.
-    reopenedOutput.reset();
-    reopenedOutput = devices.openOutput (lastOutputId);
-    outputGone = reopenedOutput == nullptr;
+    devices.reopenLaunchpadOutput();
+    auto* output = devices.getLaunchpadOutput();
+    outputGone = output == nullptr;
     outputMayBeGone = outputGone;
 
     if (outputGone)
@@ -256,7 +256,7 @@ void LaunchpadEngine::reopenOutput()
     }
 
     appLog (utf8 ("Launchpad output reopened \xe2\x86\x92 takeover triggered (id: ") + lastOutputId + ")");
-    startTakeover (*reopenedOutput);
+    startTakeover (*output);
 }
 
 void LaunchpadEngine::deviceListChanged()
@@ -281,7 +281,6 @@ void LaunchpadEngine::followChosenOutput()
         if (! outputGone)
         {
             outputGone = true;
-            reopenedOutput.reset();
             appLog ("Launchpad output gone: " + lastOutputId);
         }
     }
@@ -312,7 +311,6 @@ void LaunchpadEngine::changeListenerCallback (juce::ChangeBroadcaster*)
         return;
     }
 
-    reopenedOutput.reset();
     outputGone = false;
     outputMayBeGone = false;
 

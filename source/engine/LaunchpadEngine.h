@@ -103,8 +103,7 @@ private:
     bool sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
                     const char* modeName);
 
-    /** The Launchpad output to send to: the chosen one, or the engine's own handle to it once
-        reopened; null while it is gone. */
+    /** The Launchpad output to send to: the chosen one; null while it is gone. */
     MidiDevices::Output* getOutput();
 
     /** Takes over the output and repaints every pad of the active picture after it. */
@@ -126,7 +125,6 @@ private:
 
     // Fault state of the Launchpad output. A send failed: the device may be gone (set until a send
     // succeeds or the output is opened afresh). Gone: the device list lost it, nothing is sent.
-    std::unique_ptr<MidiDevices::Output> reopenedOutput;
     bool outputMayBeGone = false;
     bool outputGone = false;
     juce::String openPortName;

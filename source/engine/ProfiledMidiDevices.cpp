@@ -61,6 +61,16 @@ juce::String ProfiledMidiDevices::nameOf (const juce::String& identifier)
     return {};
 }
 
+void ProfiledMidiDevices::reopenLaunchpadOutput()
+{
+    devices.reopenLaunchpadOutput();
+
+    // The new handle may sit where the old one was: forget the old one by more than its address.
+    chosenOutput = nullptr;
+    chosenIdentifier.clear();
+    translatingOutput.reset();
+}
+
 MidiDevices::Output* ProfiledMidiDevices::getLaunchpadOutput()
 {
     auto* output = devices.getLaunchpadOutput();

@@ -40,6 +40,9 @@ public:
     {
         devices.setLaunchpadOutput (identifier);
     }
+
+    /** The reopened output counts as a new choice: a fresh translation that takes the device over. */
+    void reopenLaunchpadOutput() override;
     void addChangeListener (juce::ChangeListener* listener) override { devices.addChangeListener (listener); }
     void removeChangeListener (juce::ChangeListener* listener) override
     {

@@ -86,6 +86,8 @@ public:
         launchpadIdentifier = identifier;
     }
 
+    void reopenLaunchpadOutput() override {}
+
     void addChangeListener (juce::ChangeListener*) override {}
     void removeChangeListener (juce::ChangeListener*) override {}
     void addDeviceListListener (juce::ChangeListener*) override {}
