@@ -64,6 +64,14 @@ MidiDevices::Output* CombinedMidiDevices::getLaunchpadOutput()
                                                             : system.getLaunchpadOutput();
 }
 
+void CombinedMidiDevices::reopenLaunchpadOutput()
+{
+    if (jack.getLaunchpadOutputIdentifier().isNotEmpty())
+        jack.reopenLaunchpadOutput();
+    else
+        system.reopenLaunchpadOutput();
+}
+
 void CombinedMidiDevices::setLaunchpadOutput (const juce::String& identifier)
 {
     const bool isJack = identifier.isNotEmpty() && ! lists (system.getOutputDevices(), identifier);

@@ -35,6 +35,7 @@ public:
     juce::String getLaunchpadOutputIdentifier() override;
     Output* getLaunchpadOutput() override;
     void setLaunchpadOutput (const juce::String& identifier) override;
+    void reopenLaunchpadOutput() override;
     void addChangeListener (juce::ChangeListener* listener) override;
     void removeChangeListener (juce::ChangeListener* listener) override;
     void addDeviceListListener (juce::ChangeListener* listener) override;

@@ -401,6 +401,14 @@ void JackMidiDevices::setLaunchpadOutput (const juce::String& identifier)
         launchpadChanges.sendChangeMessage();
 }
 
+void JackMidiDevices::reopenLaunchpadOutput()
+{
+    if (launchpadIdentifier.isNotEmpty() && launchpadOutput == nullptr)
+        launchpadOutput = makeOutput (launchpadIdentifier);
+
+    launchpadWasConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port);
+}
+
 void JackMidiDevices::announceLaunchpadReturn()
 {
     // Listeners act on a change of the identifier: they see none, then the port again.

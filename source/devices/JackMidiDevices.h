@@ -64,6 +64,9 @@ public:
     juce::String getLaunchpadOutputIdentifier() override;
     Output* getLaunchpadOutput() override;
     void setLaunchpadOutput (const juce::String& identifier) override;
+
+    /** The Launchpad output is a port of this client and stays valid: it is connected again. */
+    void reopenLaunchpadOutput() override;
     void addChangeListener (juce::ChangeListener* listener) override;
     void removeChangeListener (juce::ChangeListener* listener) override;
     void addDeviceListListener (juce::ChangeListener* listener) override;
