@@ -87,3 +87,20 @@ TEST (ScenarioRunner, DeviceAndPortNamesAreTheRestOfTheLineAsWritten)
     EXPECT_EQ (run.status, 0) << run.errors;
     EXPECT_NE (run.out.find ("log: MCU input opened: loopMIDI  Port 1\n"), std::string::npos) << run.out;
 }
+
+TEST (ScenarioRunner, CheckPadsNamesTheFirstDifferenceBetweenDeviceAndApp)
+{
+    // A failed send leaves the device behind until the next frame repaints it.
+    const auto run = runScenario ("output lp Launchpad S\nselect lp\ntick 2\naudio 2 512 0.5 0.5\n"
+                                  "fail lp\ntick\ncheck pads lp\naudio 2 512 0.5 0.5\ntick 4\ncheck pads lp\n"
+                                  "check pads\n");
+
+    EXPECT_EQ (run.status, ScenarioRunner::exitScenarioError);
+    // Center style: the two middle columns' lower halves are lit (60 is green, 12 off).
+    EXPECT_NE (
+        run.out.find ("check pads lp: MISMATCH in 8 pads, first at row 4 column 3 (device 12, app 60)\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE (run.out.find ("check pads lp: device matches app"), std::string::npos) << run.out;
+    EXPECT_NE (run.errors.find ("line 11: \"check\" needs more arguments"), std::string::npos) << run.errors;
+}
