@@ -1,0 +1,359 @@
+#include "core/SavedXmlCheck.h"
+
+#include <cstring>
+
+namespace glim
+{
+
+namespace
+{
+std::string atByte (const char* what, std::size_t offset)
+{
+    return std::string (what) + " at byte " + std::to_string (offset);
+}
+
+/** The length of the valid UTF-8 sequence at text[i], or 0 when it is not one (RFC 3629). */
+std::size_t utf8SequenceLength (std::string_view text, std::size_t i)
+{
+    const auto byte = [&] (std::size_t k) { return (unsigned char) text[k]; };
+    const auto isContinuation = [&] (std::size_t k) { return k < text.size() && (byte (k) & 0xc0) == 0x80; };
+    const auto lead = byte (i);
+
+    if (lead < 0x80)
+        return 1;
+
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return isContinuation (i + 1) ? 2 : 0;
+
+    if (lead >= 0xe0 && lead <= 0xef)
+    {
+        if (! isContinuation (i + 1) || ! isContinuation (i + 2))
+            return 0;
+
+        const auto second = byte (i + 1);
+
+        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f)) // overlong, surrogate
+            return 0;
+
+        return 3;
+    }
+
+    if (lead >= 0xf0 && lead <= 0xf4)
+    {
+        if (! isContinuation (i + 1) || ! isContinuation (i + 2) || ! isContinuation (i + 3))
+            return 0;
+
+        const auto second = byte (i + 1);
+
+        if ((lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f)) // overlong, past U+10FFFF
+            return 0;
+
+        return 4;
+    }
+
+    return 0;
+}
+
+std::string findEncodingProblem (std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();)
+    {
+        if (text[i] == 0)
+            return atByte ("a zero byte", i);
+
+        const auto length = utf8SequenceLength (text, i);
+
+        if (length == 0)
+            return atByte ("invalid UTF-8", i);
+
+        i += length;
+    }
+
+    return {};
+}
+
+bool isHexDigit (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/**
+    Walks the markup the way JUCE's parser splits it, to measure the nesting and to check each
+    entity. Anything the app never writes and the parser would read in surprising ways (a '<'
+    inside a tag, a document type declaration, an unknown entity) is refused.
+*/
+class MarkupScanner
+{
+public:
+    explicit MarkupScanner (std::string_view textToScan)
+        : text (textToScan)
+    {
+    }
+
+    std::string scan()
+    {
+        // A byte order mark is skipped by the parser too.
+        if (startsWith (0, "\xef\xbb\xbf"))
+            position = 3;
+
+        while (problem.empty() && position < text.size())
+        {
+            if (text[position] == '<')
+                scanMarkup();
+            else if (text[position] == '&')
+                scanEntity();
+            else
+                ++position;
+        }
+
+        if (problem.empty() && ! sawElement)
+            problem = "no element";
+
+        return problem;
+    }
+
+private:
+    bool startsWith (std::size_t at, std::string_view prefix) const
+    {
+        return text.substr (at, prefix.size()) == prefix;
+    }
+
+    /** Moves past the terminator; false (with the problem set) when there is none. */
+    bool skipPast (std::string_view terminator, const char* what)
+    {
+        const auto end = text.find (terminator, position);
+
+        if (end == std::string_view::npos)
+        {
+            problem = atByte (what, position);
+            return false;
+        }
+
+        position = end + terminator.size();
+        return true;
+    }
+
+    void scanMarkup()
+    {
+        const auto start = position;
+
+        if (startsWith (position, "<!--"))
+        {
+            position += 4;
+            skipPast ("-->", "an unterminated comment");
+        }
+        else if (startsWith (position, "<?"))
+        {
+            position += 2;
+            skipPast ("?>", "an unterminated processing instruction");
+        }
+        else if (startsWith (position, "<![CDATA["))
+        {
+            position += 9;
+            skipPast ("]]>", "an unterminated CDATA section");
+        }
+        else if (startsWith (position, "<!"))
+        {
+            problem = atByte ("a document type declaration", start);
+        }
+        else if (startsWith (position, "</"))
+        {
+            if (depth == 0)
+                problem = atByte ("a closing tag without an opening tag", start);
+            else if (skipPast (">", "an unterminated closing tag"))
+                --depth;
+        }
+        else
+        {
+            scanOpeningTag();
+        }
+    }
+
+    void scanOpeningTag()
+    {
+        const auto start = position++;
+        sawElement = true;
+
+        while (problem.empty())
+        {
+            if (position >= text.size())
+            {
+                problem = atByte ("an unterminated tag", start);
+                return;
+            }
+
+            const auto c = text[position];
+
+            if (c == '<')
+            {
+                problem = atByte ("a '<' inside a tag", position);
+                return;
+            }
+
+            if (c == '"' || c == '\'')
+            {
+                scanQuoted (c);
+                continue;
+            }
+
+            if (c == '&')
+            {
+                scanEntity();
+                continue;
+            }
+
+            if (c == '>')
+            {
+                const bool isEmptyElement = text[position - 1] == '/';
+                ++position;
+
+                if (! isEmptyElement && ++depth > SavedXmlCheck::maxDepth)
+                    problem = atByte (("elements nested deeper than "
+                                       + std::to_string (SavedXmlCheck::maxDepth) + " levels")
+                                          .c_str(),
+                                      start);
+                return;
+            }
+
+            ++position;
+        }
+    }
+
+    void scanQuoted (char quote)
+    {
+        const auto start = position++;
+
+        while (problem.empty())
+        {
+            if (position >= text.size())
+            {
+                problem = atByte ("an unterminated quoted value", start);
+                return;
+            }
+
+            const auto c = text[position];
+
+            if (c == quote)
+            {
+                ++position;
+                return;
+            }
+
+            if (c == '&')
+                scanEntity();
+            else
+                ++position;
+        }
+    }
+
+    /** "&amp;" and its four siblings, "&#DDD;" or "&#xHHH;" naming a code point other than zero
+        or a surrogate. */
+    void scanEntity()
+    {
+        const auto start = position;
+
+        for (const auto* name : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        {
+            if (startsWith (position, name))
+            {
+                position += std::strlen (name);
+                return;
+            }
+        }
+
+        if (! startsWith (position, "&#"))
+        {
+            problem = atByte ("an unknown entity", start);
+            return;
+        }
+
+        position += 2;
+        const bool isHex = position < text.size() && text[position] == 'x';
+
+        if (isHex)
+            ++position;
+
+        const auto digitsStart = position;
+        std::uint32_t code = 0;
+
+        while (position < text.size() && position - digitsStart < 8
+               && (isHex ? isHexDigit (text[position]) : (text[position] >= '0' && text[position] <= '9')))
+        {
+            const auto c = text[position++];
+            const auto digit = (std::uint32_t) (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+            code = code * (isHex ? 16u : 10u) + digit;
+        }
+
+        const bool isTerminated = position < text.size() && text[position] == ';';
+
+        if (position == digitsStart || ! isTerminated || code == 0 || code > 0x10ffff
+            || (code >= 0xd800 && code <= 0xdfff))
+        {
+            problem = atByte ("a malformed character reference", start);
+            return;
+        }
+
+        ++position;
+    }
+
+    std::string_view text;
+    std::size_t position = 0;
+    int depth = 0;
+    bool sawElement = false;
+    std::string problem;
+};
+
+std::uint32_t readLittleEndian32 (const unsigned char* bytes)
+{
+    return (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8) | ((std::uint32_t) bytes[2] << 16)
+           | ((std::uint32_t) bytes[3] << 24);
+}
+} // namespace
+
+SavedXmlCheck::SavedXmlCheck (std::string problemFound, std::string_view textChecked)
+    : problem (std::move (problemFound))
+    , text (problem.empty() ? textChecked : std::string_view())
+{
+}
+
+SavedXmlCheck SavedXmlCheck::ofText (std::string_view text)
+{
+    if (text.empty())
+        return { "no content", text };
+
+    if (text.size() > maxBytes)
+        return { "larger than " + std::to_string (maxBytes) + " bytes", text };
+
+    auto problem = findEncodingProblem (text);
+
+    if (problem.empty())
+        problem = MarkupScanner (text).scan();
+
+    return { std::move (problem), text };
+}
+
+SavedXmlCheck SavedXmlCheck::ofStateBlock (const void* data, std::size_t size)
+{
+    constexpr std::size_t headerSize = 8;
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (bytes == nullptr || size < headerSize)
+        return { "a state shorter than its header", {} };
+
+    if (readLittleEndian32 (bytes) != stateBlockMagic)
+        return { "a state without its magic number", {} };
+
+    const auto length = (std::size_t) readLittleEndian32 (bytes + 4);
+
+    if (length > maxBytes)
+        return { "a state text longer than " + std::to_string (maxBytes) + " bytes", {} };
+
+    if (length > size - headerSize)
+        return { "a state whose length field (" + std::to_string (length) + ") exceeds its "
+                     + std::to_string (size - headerSize) + " bytes of text",
+                 {} };
+
+    return ofText (std::string_view (reinterpret_cast<const char*> (bytes + headerSize), length));
+}
+
+} // namespace glim

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace glim
+{
+
+/**
+    Checks saved XML (a settings file, or a processor state block) before any XML parser sees
+    it. JUCE's parser can spin forever on invalid UTF-8, read past the end of a character cut
+    by the buffer's end, recurse until the stack overflows on deep nesting, and read other
+    files through a document type declaration; none of that reaches it through this check.
+
+    Accepted: strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), no zero
+    byte, at most maxBytes, elements nested at most maxDepth deep, no document type declaration,
+    and only the five predefined entities and well-formed character references. Comments,
+    processing instructions and CDATA sections are skipped.
+
+    A value: the result of one check. Pure; any thread.
+*/
+class SavedXmlCheck
+{
+public:
+    /** Far above anything a settings file or a state of this app holds (a few KiB). */
+    static constexpr std::size_t maxBytes = 1024 * 1024;
+
+    /** Far above the app's own nesting (four levels) and far below what overflows the stack of
+        a recursive parser (tens of thousands of levels). */
+    static constexpr int maxDepth = 256;
+
+    /** The first four bytes of a state block written by juce::AudioProcessor::copyXmlToBinary,
+        little-endian; a 4-byte little-endian text length follows, then the text and a zero. */
+    static constexpr std::uint32_t stateBlockMagic = 0x21324356;
+
+    /** Checks XML text; an empty text is invalid. */
+    static SavedXmlCheck ofText (std::string_view text);
+
+    /** Checks a state block: its magic number, its length field against its size, and the text
+        of exactly the length the field names. */
+    static SavedXmlCheck ofStateBlock (const void* data, std::size_t size);
+
+    bool isValid() const noexcept { return problem.empty(); }
+
+    /** What is wrong, in a few words (for the log), or empty when valid. */
+    const std::string& getProblem() const noexcept { return problem; }
+
+    /** The text an XML parser may read: all of it, or the state block's text. Empty when invalid.
+        Points into the checked bytes. */
+    std::string_view getText() const noexcept { return text; }
+
+private:
+    SavedXmlCheck (std::string problemFound, std::string_view textChecked);
+
+    std::string problem;
+    std::string_view text;
+};
+
+} // namespace glim

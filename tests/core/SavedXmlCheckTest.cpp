@@ -1,0 +1,268 @@
+#include "core/SavedXmlCheck.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using glim::SavedXmlCheck;
+
+// A main settings file as JUCE's PropertiesFile writes it, with a device setup and a state.
+const std::string goodSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+    "  <VALUE name=\"audioSetup\">\n"
+    "    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"\" audioInputDeviceName=\"Mic &amp; "
+    "Line\"\n"
+    "                 audioDeviceRate=\"44100.0\" audioDeviceInChans=\"11\"/>\n"
+    "  </VALUE>\n"
+    "  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n"
+    "  <VALUE name=\"mcuPortName\" val=\"Port &#8594; &#x2192; &lt;1&gt; &quot;a&quot; &apos;b&apos;\"/>\n"
+    "  <VALUE name=\"filterState\" "
+    "val=\"VkMyIUUBAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCI/Pg==\"/>\n"
+    "</PROPERTIES>\n";
+
+std::string nested (int depth)
+{
+    std::string text;
+
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+
+    return text;
+}
+
+std::vector<unsigned char> stateBlock (const std::string& text, std::uint32_t length, bool withZero = true,
+                                       std::uint32_t magic = SavedXmlCheck::stateBlockMagic)
+{
+    std::vector<unsigned char> block;
+
+    for (const auto value : { magic, length })
+        for (int shift = 0; shift < 32; shift += 8)
+            block.push_back ((unsigned char) (value >> shift));
+
+    block.insert (block.end(), text.begin(), text.end());
+
+    if (withZero)
+        block.push_back (0);
+
+    return block;
+}
+
+struct TextCase
+{
+    const char* name;
+    std::string text;
+    const char* problem; // a part of the expected problem, or nullptr when valid
+};
+
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SavedXmlTextTest : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P (SavedXmlTextTest, FindsTheProblem)
+{
+    const auto& c = GetParam();
+    const auto check = SavedXmlCheck::ofText (c.text);
+
+    if (c.problem == nullptr)
+    {
+        EXPECT_TRUE (check.isValid()) << check.getProblem();
+        EXPECT_EQ (check.getText(), c.text);
+    }
+    else
+    {
+        EXPECT_FALSE (check.isValid());
+        EXPECT_NE (check.getProblem().find (c.problem), std::string::npos) << check.getProblem();
+        EXPECT_TRUE (check.getText().empty());
+    }
+}
+
+std::string withByteAt (std::string text, std::size_t at, const std::string& bytes)
+{
+    return text.insert (at, bytes);
+}
+
+const auto valuePosition = goodSettings.find ("val=\"0\"") + 5;
+
+INSTANTIATE_TEST_SUITE_P (
+    Inputs, SavedXmlTextTest,
+    ::testing::Values (
+        TextCase{ "settings_as_written", goodSettings, nullptr },
+        TextCase{ "byte_order_mark", "\xef\xbb\xbf<a/>", nullptr },
+        TextCase{ "comment_pi_cdata", "<?xml?><!-- <a> --><a><![CDATA[<b><c>]]><?pi <d>?></a>", nullptr },
+        TextCase{ "four_byte_character", "<a v=\"\xf0\x9f\x8e\x9b\"/>", nullptr },
+        TextCase{ "deepest_allowed", nested (SavedXmlCheck::maxDepth), nullptr },
+        TextCase{ "quoted_markup", "<a v='<b>' w=\"/>\"><c/></a>", nullptr },
+        TextCase{ "empty", "", "no content" }, TextCase{ "no_element", "just text", "no element" },
+        TextCase{ "too_large", "<a>" + std::string (SavedXmlCheck::maxBytes, ' ') + "</a>", "larger than" },
+        TextCase{ "lone_continuation_byte", withByteAt (goodSettings, valuePosition, "\x80"),
+                  "invalid UTF-8 at byte" },
+        TextCase{ "invalid_bytes_run", "<a>" + std::string (300, '\xff') + "</a>",
+                  "invalid UTF-8 at byte 3" },
+        TextCase{ "cut_character_at_end", "<a/>\xe2\x86", "invalid UTF-8 at byte 4" },
+        TextCase{ "lead_byte_before_ascii", "<a v=\"\xc3\"/>", "invalid UTF-8" },
+        TextCase{ "overlong_slash", "<a v=\"\xc0\xaf\"/>", "invalid UTF-8" },
+        TextCase{ "overlong_three_bytes", "<a v=\"\xe0\x80\xaf\"/>", "invalid UTF-8" },
+        TextCase{ "surrogate", "<a v=\"\xed\xa0\x80\"/>", "invalid UTF-8" },
+        TextCase{ "past_u10ffff", "<a v=\"\xf4\x90\x80\x80\"/>", "invalid UTF-8" },
+        TextCase{ "zero_byte", std::string ("<a>\0</a>", 8), "a zero byte at byte 3" },
+        TextCase{ "too_deep", nested (SavedXmlCheck::maxDepth + 1), "nested deeper than 256" },
+        TextCase{ "deep_without_closing", nested (40000).substr (0, 120000), "nested deeper" },
+        TextCase{ "doctype", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><a>&e;</a>",
+                  "document type declaration" },
+        TextCase{ "unknown_entity", "<a>&e;</a>", "unknown entity" },
+        TextCase{ "bare_ampersand", "<a v=\"x & y\"/>", "unknown entity" },
+        TextCase{ "hex_reference_at_end", "<a>&#x", "malformed character reference" },
+        TextCase{ "hex_reference_eats_quote", "<a v=\"&#x\"/><b>", "malformed character reference" },
+        TextCase{ "reference_to_zero", "<a>&#0;</a>", "malformed character reference" },
+        TextCase{ "reference_to_surrogate", "<a>&#xd800;</a>", "malformed character reference" },
+        TextCase{ "reference_too_large", "<a>&#x110000;</a>", "malformed character reference" },
+        TextCase{ "reference_without_digits", "<a>&#;</a>", "malformed character reference" },
+        TextCase{ "reference_too_long", "<a>&#000000065;</a>", "malformed character reference" },
+        TextCase{ "less_than_in_tag", "<a <!-- > --> >", "a '<' inside a tag" },
+        TextCase{ "unterminated_quote", "<a v=\"1/></a>", "an unterminated quoted value" },
+        TextCase{ "unterminated_tag", "<a v=\"1\"", "an unterminated tag" },
+        TextCase{ "unterminated_open_tag", "<a", "an unterminated tag" },
+        TextCase{ "unterminated_comment", "<a><!-- </a>", "an unterminated comment" },
+        TextCase{ "unterminated_cdata", "<a><![CDATA[ </a>", "an unterminated CDATA section" },
+        TextCase{ "unterminated_pi", "<a><? </a>", "an unterminated processing instruction" },
+        TextCase{ "unterminated_closing_tag", "<a></a", "an unterminated closing tag" },
+        TextCase{ "closing_without_opening", "</a><a/>", "a closing tag without an opening tag" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+struct BlockCase
+{
+    const char* name;
+    std::vector<unsigned char> block;
+    const char* problem;
+};
+
+void PrintTo (const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SavedXmlStateBlockTest : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+TEST_P (SavedXmlStateBlockTest, FindsTheProblem)
+{
+    const auto& c = GetParam();
+    const auto check = SavedXmlCheck::ofStateBlock (c.block.data(), c.block.size());
+
+    if (c.problem == nullptr)
+        EXPECT_TRUE (check.isValid()) << check.getProblem();
+    else
+        EXPECT_NE (check.getProblem().find (c.problem), std::string::npos) << check.getProblem();
+}
+
+const std::string stateText = "<Parameters><PARAM id=\"boostDb\" value=\"6.0\"/></Parameters>";
+const std::string accentedState = "<Parameters v=\"\xc3\xa9\"/>"; // the character is bytes 15 and 16
+
+INSTANTIATE_TEST_SUITE_P (
+    Blocks, SavedXmlStateBlockTest,
+    ::testing::Values (
+        BlockCase{ "as_written", stateBlock (stateText, (std::uint32_t) stateText.size()), nullptr },
+        BlockCase{ "without_trailing_zero", stateBlock (stateText, (std::uint32_t) stateText.size(), false),
+                   nullptr },
+        BlockCase{ "too_short", { 0x56, 0x43, 0x32 }, "shorter than its header" },
+        BlockCase{ "wrong_magic", stateBlock (stateText, (std::uint32_t) stateText.size(), true, 0x12345678),
+                   "magic number" },
+        BlockCase{ "length_past_the_end", stateBlock (stateText, (std::uint32_t) stateText.size() + 2),
+                   "length field" },
+        BlockCase{ "huge_length", stateBlock (stateText, 0xffffffffu), "longer than" },
+        BlockCase{ "zero_length", stateBlock (stateText, 0), "no content" },
+        BlockCase{ "length_cuts_a_character", stateBlock (accentedState, 16), "invalid UTF-8" },
+        BlockCase{ "text_ends_inside_a_character", stateBlock (accentedState.substr (0, 16), 16, false),
+                   "invalid UTF-8" },
+        BlockCase{ "zero_inside_the_length", stateBlock (stateText, (std::uint32_t) stateText.size() + 1),
+                   "a zero byte" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (SavedXmlCheck, StateTextIsExactlyTheLengthNamed)
+{
+    const auto block = stateBlock (stateText + "<junk", (std::uint32_t) stateText.size());
+    const auto check = SavedXmlCheck::ofStateBlock (block.data(), block.size());
+
+    ASSERT_TRUE (check.isValid()) << check.getProblem();
+    EXPECT_EQ (check.getText(), stateText);
+}
+
+TEST (SavedXmlCheck, AcceptsWhatJuceWrites)
+{
+    juce::XmlElement root ("PROPERTIES");
+    auto* value = root.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "port");
+    value->setAttribute (
+        "val", juce::String (juce::CharPointer_UTF8 ("a\x01<>&\"'\t\n\xe2\x86\x92\xf0\x9f\x8e\x9b")));
+    root.createNewChildElement ("VALUE")->addTextElement ("text & <markup>");
+
+    const auto text = root.toString().toStdString();
+    const auto check = SavedXmlCheck::ofText (text);
+
+    EXPECT_TRUE (check.isValid()) << check.getProblem() << "\n" << text;
+}
+
+// Random damage to a good file: whatever the check lets through, JUCE's parser reads to the end
+// (a hang fails the test by its time-out; run under AddressSanitizer, an over-read fails too).
+TEST (SavedXmlCheck, WhatPassesIsSafeToParse)
+{
+    std::mt19937 random (20261213);
+    int accepted = 0;
+
+    for (int round = 0; round < 20000; ++round)
+    {
+        auto text = goodSettings;
+        const auto edits = 1 + (int) (random() % 4);
+
+        for (int e = 0; e < edits && ! text.empty(); ++e)
+        {
+            const auto at = random() % text.size();
+
+            switch (random() % 4)
+            {
+                case 0:
+                    text[at] = (char) (random() % 256);
+                    break;
+                case 1:
+                    text.insert (at, 1, "<>/&\"'#;x\x80\xc3\xe2"[random() % 12]);
+                    break;
+                case 2:
+                    text.erase (at, 1 + random() % 3);
+                    break;
+                default:
+                    text.resize (at);
+                    break;
+            }
+        }
+
+        const auto check = SavedXmlCheck::ofText (text);
+
+        if (! check.isValid())
+            continue;
+
+        ++accepted;
+        juce::XmlDocument document (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        document.getDocumentElement();
+    }
+
+    // Both sides of the check were exercised.
+    EXPECT_GT (accepted, 100);
+    EXPECT_LT (accepted, 20000);
+}
+
+} // namespace
