@@ -1,6 +1,7 @@
 #include "app/AppWindow.h"
 
 #include "app/AppLog.h"
+#include "app/SettingsFileGuard.h"
 #include "core/ProductInfo.h"
 #include "devices/CombinedMidiDevices.h"
 #include "devices/JuceMidiDevices.h"
@@ -40,11 +41,25 @@ AppWindow::AppWindow()
     : juce::DocumentWindow (glim::ProductInfo::title, windowBackground, juce::DocumentWindow::allButtons,
                             true)
 {
-    auto* mainSettings = new juce::PropertiesFile (makeSettingsOptions (mainSettingsSuffix));
+    const auto mainSettingsOptions = makeSettingsOptions (mainSettingsSuffix);
+    SettingsFileGuard::check (mainSettingsOptions.getDefaultFile());
+    auto* mainSettings = new juce::PropertiesFile (mainSettingsOptions);
 
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
         mainSettings, true, juce::String(), nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+
+    // The holder has loaded the saved state. When the processor refused it or a value in it,
+    // the file is kept as it was, and the state in force replaces the stored one, so that the
+    // fault does not come back at the next start.
+    if (auto* processor = getProcessor())
+    {
+        if (const auto problem = processor->takeStateProblem(); problem.isNotEmpty())
+        {
+            SettingsFileGuard::keepCopy (mainSettings->getFile(), problem + " (saved state)");
+            pluginHolder->savePluginState();
+        }
+    }
 
     juceMidiDevices = std::make_unique<glim::JuceMidiDevices> (pluginHolder->deviceManager);
     jackMidiDevices = std::make_unique<glim::JackMidiDevices> (jackMidiClientName);
@@ -56,7 +71,9 @@ AppWindow::AppWindow()
     // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
     pluginHolder->getMuteInputValue().setValue (false);
 
-    mcuSettings = std::make_unique<juce::PropertiesFile> (makeSettingsOptions (mcuSettingsSuffix));
+    const auto mcuSettingsOptions = makeSettingsOptions (mcuSettingsSuffix);
+    SettingsFileGuard::check (mcuSettingsOptions.getDefaultFile());
+    mcuSettings = std::make_unique<juce::PropertiesFile> (mcuSettingsOptions);
     launchpadDevices = std::make_unique<glim::ProfiledMidiDevices> (*midiDevices);
     engine = std::make_unique<glim::LaunchpadEngine> (*launchpadDevices, getProcessor(), mcuSettings.get());
     midiDevices->addChangeListener (engine.get());

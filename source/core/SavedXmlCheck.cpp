@@ -1,5 +1,6 @@
 #include "core/SavedXmlCheck.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace glim
@@ -343,17 +344,20 @@ SavedXmlCheck SavedXmlCheck::ofStateBlock (const void* data, std::size_t size)
     if (readLittleEndian32 (bytes) != stateBlockMagic)
         return { "a state without its magic number", {} };
 
-    const auto length = (std::size_t) readLittleEndian32 (bytes + 4);
+    if (size - headerSize > maxBytes)
+        return { "a state larger than " + std::to_string (maxBytes) + " bytes", {} };
 
-    if (length > maxBytes)
-        return { "a state text longer than " + std::to_string (maxBytes) + " bytes", {} };
+    const auto length = (std::int32_t) readLittleEndian32 (bytes + 4);
 
-    if (length > size - headerSize)
-        return { "a state whose length field (" + std::to_string (length) + ") exceeds its "
-                     + std::to_string (size - headerSize) + " bytes of text",
-                 {} };
+    if (length <= 0)
+        return { "a state whose length field is " + std::to_string (length), {} };
 
-    return ofText (std::string_view (reinterpret_cast<const char*> (bytes + headerSize), length));
+    // A length past the block is cut to it, and the writer's terminating zero ends the text.
+    std::string_view text (reinterpret_cast<const char*> (bytes + headerSize),
+                           std::min ((std::size_t) length, size - headerSize));
+    text = text.substr (0, text.find ('\0'));
+
+    return ofText (text);
 }
 
 } // namespace glim

@@ -38,8 +38,8 @@ public:
     /** Checks XML text; an empty text is invalid. */
     static SavedXmlCheck ofText (std::string_view text);
 
-    /** Checks a state block: its magic number, its length field against its size, and the text
-        of exactly the length the field names. */
+    /** Checks a state block: its magic number, its size, and the text of the length its field
+        names (cut to the block, and ended by a zero byte as the writer ends it). */
     static SavedXmlCheck ofStateBlock (const void* data, std::size_t size);
 
     bool isValid() const noexcept { return problem.empty(); }

@@ -1,7 +1,13 @@
 #include "processor/AppProcessor.h"
 
 #include "core/ProductInfo.h"
+#include "core/SavedXmlCheck.h"
 #include "editor/AppEditor.h"
+
+#include <cmath>
+#include <locale>
+#include <sstream>
+#include <utility>
 
 namespace glim
 {
@@ -286,10 +292,64 @@ void AppProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto check = SavedXmlCheck::ofStateBlock (data, (size_t) sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (! check.isValid())
+    {
+        stateProblem = juce::String (check.getProblem());
+        return;
+    }
+
+    const auto xml =
+        juce::parseXML (juce::String::fromUTF8 (check.getText().data(), (int) check.getText().size()));
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    {
+        stateProblem = "a state that is not a parameter list";
+        return;
+    }
+
+    juce::StringArray problems;
+
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto* saved =
+            ranged != nullptr ? xml->getChildByAttribute ("id", ranged->getParameterID()) : nullptr;
+
+        if (saved == nullptr)
+            continue;
+
+        const auto text = saved->getStringAttribute ("value").toStdString();
+        const auto& id = ranged->getParameterID();
+        double value = 0.0;
+
+        // The classic locale reads "0.5" everywhere and refuses "nan" and "inf".
+        std::istringstream in (text);
+        in.imbue (std::locale::classic());
+
+        if (! (in >> value) || ! (in >> std::ws).eof() || ! std::isfinite (value))
+        {
+            problems.add (id + " is not a number (\"" + juce::String (text) + "\")");
+            continue;
+        }
+
+        const auto& range = ranged->getNormalisableRange();
+
+        if (value < range.start || value > range.end)
+            problems.add (id + " " + juce::String (value) + " is outside " + juce::String (range.start)
+                          + " to " + juce::String (range.end));
+
+        // convertTo0to1 clamps to the range; the parameter snaps to its steps.
+        ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) value));
+    }
+
+    stateProblem = problems.joinIntoString ("; ");
+}
+
+juce::String AppProcessor::takeStateProblem()
+{
+    return std::exchange (stateProblem, {});
 }
 
 bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -64,8 +64,17 @@ public:
     void setCurrentProgram (int) override;
     const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override;
+    /** The parameters in force, as an XML block. */
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Loads a block written by getStateInformation. The block is checked before it is parsed
+        (SavedXmlCheck) and ignored whole when it fails; otherwise each known parameter takes its
+        saved value, a value that is not a finite number keeps the current one and a value out of
+        range takes the nearest legal one. Unknown ids are dropped. Message thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** What the last setStateInformation found wrong ("" when nothing), for the log; clears it. */
+    juce::String takeStateProblem();
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // MeterSource, message thread.
@@ -132,6 +141,8 @@ private:
 
     std::mutex outgoingLock;
     std::vector<LedMessage> outgoing;
+
+    juce::String stateProblem;
 
     // The block's message list, kept between blocks so that steady running allocates nothing.
     juce::MidiBuffer blockMessages;

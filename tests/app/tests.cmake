@@ -2,3 +2,8 @@
 add_test(NAME app_end_to_end
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/app_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
 set_tests_properties(app_end_to_end PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The real application on damaged settings files and saved states.
+add_test(NAME app_bad_files
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/bad_files_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
+set_tests_properties(app_bad_files PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

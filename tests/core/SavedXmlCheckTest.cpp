@@ -182,24 +182,37 @@ INSTANTIATE_TEST_SUITE_P (
         BlockCase{ "too_short", { 0x56, 0x43, 0x32 }, "shorter than its header" },
         BlockCase{ "wrong_magic", stateBlock (stateText, (std::uint32_t) stateText.size(), true, 0x12345678),
                    "magic number" },
-        BlockCase{ "length_past_the_end", stateBlock (stateText, (std::uint32_t) stateText.size() + 2),
-                   "length field" },
-        BlockCase{ "huge_length", stateBlock (stateText, 0xffffffffu), "longer than" },
-        BlockCase{ "zero_length", stateBlock (stateText, 0), "no content" },
+        BlockCase{ "length_past_the_end", stateBlock (stateText, (std::uint32_t) stateText.size() + 20),
+                   nullptr },
+        BlockCase{ "negative_length", stateBlock (stateText, 0xfffffffbu), "length field is -5" },
+        BlockCase{ "zero_length", stateBlock (stateText, 0), "length field is 0" },
+        BlockCase{ "too_large", stateBlock (std::string (SavedXmlCheck::maxBytes, ' '), 10), "larger than" },
+        BlockCase{ "length_cuts_the_text", stateBlock (stateText, 20), "an unterminated" },
         BlockCase{ "length_cuts_a_character", stateBlock (accentedState, 16), "invalid UTF-8" },
         BlockCase{ "text_ends_inside_a_character", stateBlock (accentedState.substr (0, 16), 16, false),
                    "invalid UTF-8" },
-        BlockCase{ "zero_inside_the_length", stateBlock (stateText, (std::uint32_t) stateText.size() + 1),
-                   "a zero byte" }),
+        BlockCase{ "cut_character_before_the_zero",
+                   stateBlock (accentedState.substr (0, 16), 17), "invalid UTF-8" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST (SavedXmlCheck, StateTextIsExactlyTheLengthNamed)
+TEST (SavedXmlCheck, StateTextIsTheLengthNamedUpToTheZero)
 {
-    const auto block = stateBlock (stateText + "<junk", (std::uint32_t) stateText.size());
-    const auto check = SavedXmlCheck::ofStateBlock (block.data(), block.size());
+    struct Case
+    {
+        std::string bytes;
+        std::uint32_t length;
+    };
 
-    ASSERT_TRUE (check.isValid()) << check.getProblem();
-    EXPECT_EQ (check.getText(), stateText);
+    for (const auto& c : { Case{ stateText + "<junk", (std::uint32_t) stateText.size() },
+                           Case{ stateText + std::string (1, '\0') + "<junk", (std::uint32_t) stateText.size() + 6 },
+                           Case{ stateText, (std::uint32_t) stateText.size() + 100 } })
+    {
+        const auto block = stateBlock (c.bytes, c.length, false);
+        const auto check = SavedXmlCheck::ofStateBlock (block.data(), block.size());
+
+        ASSERT_TRUE (check.isValid()) << check.getProblem();
+        EXPECT_EQ (check.getText(), stateText);
+    }
 }
 
 TEST (SavedXmlCheck, AcceptsWhatJuceWrites)

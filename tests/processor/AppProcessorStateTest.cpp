@@ -304,3 +304,134 @@ TEST (ProcessorQueue, TakeOutgoingHandsOverInOrderAndEmptiesTheQueue)
     p.takeOutgoing (again);
     EXPECT_TRUE (again.empty()) << "a taken queue is empty until the next block";
 }
+
+namespace
+{
+juce::String stateWith (const juce::String& params)
+{
+    return "<Parameters>" + params + "</Parameters>";
+}
+
+juce::String param (const char* id, const char* value)
+{
+    return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+}
+} // namespace
+
+TEST (ProcessorState, SavedValuesAreValidatedOneByOne)
+{
+    struct Case
+    {
+        const char* id;
+        const char* saved;
+        float inForce;       // the value after loading (the current one is the default)
+        const char* problem; // part of the problem text, or nullptr when none
+    };
+
+    const Case cases[] = {
+        { "boostDb", "12.5", 12.5f, nullptr },
+        { "boostDb", " 6 ", 6.0f, nullptr },
+        { "boostDb", "nan", 0.0f, "boostDb is not a number" },
+        { "boostDb", "NaN", 0.0f, "not a number" },
+        { "boostDb", "inf", 0.0f, "not a number" },
+        { "boostDb", "1e999", 0.0f, "not a number" },
+        { "boostDb", "abc", 0.0f, "not a number" },
+        { "boostDb", "", 0.0f, "not a number" },
+        { "boostDb", "3dB", 0.0f, "not a number" },
+        { "boostDb", "100", 48.0f, "boostDb 100 is outside 0 to 48" },
+        { "boostDb", "-5", 0.0f, "outside" },
+        { "boostDb", "7.3", 7.5f, nullptr }, // snapped to its half-decibel steps
+        { "sensitivity", "nan", 100.0f, "sensitivity is not a number" },
+        { "sensitivity", "20", 80.0f, "outside" },
+        { "mode", "7", 1.0f, "mode 7 is outside 0 to 1" },
+        { "meterStyle", "-1", 0.0f, "outside" },
+        { "orientation", "2", 2.0f, nullptr },
+        { "monoSum", "nan", 0.0f, "not a number" },
+    };
+
+    for (const auto& c : cases)
+    {
+        AppProcessor p;
+        const auto block = blockWithXml (stateWith (param (c.id, c.saved)));
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_EQ (raw (p, c.id), c.inForce) << c.id << "=" << c.saved;
+        const auto problem = p.takeStateProblem();
+
+        if (c.problem == nullptr)
+            EXPECT_TRUE (problem.isEmpty()) << c.id << "=" << c.saved << ": " << problem;
+        else
+            EXPECT_TRUE (problem.contains (c.problem)) << c.id << "=" << c.saved << ": " << problem;
+
+        EXPECT_TRUE (p.takeStateProblem().isEmpty()) << "the problem is taken once";
+    }
+}
+
+TEST (ProcessorState, StateReadBackIsTheStateInForce)
+{
+    AppProcessor p;
+    const auto block = blockWithXml (stateWith (param ("boostDb", "100") + param ("mode", "nan")
+                                                + param ("sensitivity", "120") + param ("bogus", "5")));
+    p.setStateInformation (block.getData(), (int) block.getSize());
+
+    const auto readBack = stateOf (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (readBack.getData(), (int) readBack.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getChildByAttribute ("id", "bogus"), nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 6);
+
+    for (auto* id : { "mode", "meterStyle", "monoSum", "orientation", "boostDb", "sensitivity" })
+    {
+        const auto* saved = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (saved, nullptr) << id;
+        EXPECT_EQ (saved->getStringAttribute ("value").getFloatValue(), raw (p, id)) << id;
+    }
+
+    EXPECT_EQ (raw (p, "boostDb"), 48.0f);
+    EXPECT_EQ (raw (p, "mode"), 0.0f);
+    EXPECT_EQ (raw (p, "sensitivity"), 120.0f);
+}
+
+TEST (ProcessorState, BrokenTextIsRefusedBeforeParsing)
+{
+    // The accented character is bytes 23 and 24 of the text.
+    const juce::String accented =
+        juce::String::fromUTF8 ("<Parameters><PARAM id=\"\xc3\xa9\" value=\"1\"/></Parameters>");
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        const char* problem;
+    };
+
+    auto cutCharacter = blockWithXml (accented);
+    static_cast<uint32_t*> (cutCharacter.getData())[1] = 24;
+
+    auto endsInsideCharacter = blockWithXml (accented);
+    endsInsideCharacter.setSize (8 + 24);
+
+    auto invalidBytes = blockWithXml (stateWith (param ("boostDb", "6")));
+    static_cast<char*> (invalidBytes.getData())[8 + 30] = (char) 0xff;
+
+    juce::String deep;
+    for (int i = 0; i < 30000; ++i)
+        deep << "<a>";
+
+    std::vector<Case> cases;
+    cases.push_back ({ "length cuts a character", cutCharacter, "invalid UTF-8" });
+    cases.push_back ({ "text ends inside a character", endsInsideCharacter, "invalid UTF-8" });
+    cases.push_back ({ "invalid byte", invalidBytes, "invalid UTF-8" });
+    cases.push_back ({ "deep nesting", blockWithXml ("<Parameters>" + deep), "nested deeper" });
+    cases.push_back ({ "other root", blockWithXml ("<Other/>"), "not a parameter list" });
+
+    for (auto& c : cases)
+    {
+        AppProcessor p;
+        setRaw (p, "boostDb", 3.0f);
+        p.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (raw (p, "boostDb"), 3.0f) << c.name;
+        EXPECT_TRUE (p.takeStateProblem().contains (c.problem)) << c.name;
+    }
+}
