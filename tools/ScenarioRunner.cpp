@@ -1,5 +1,7 @@
 #include "ScenarioRunner.h"
 
+#include "core/SavedXmlCheck.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -139,6 +141,15 @@ int ScenarioRunner::run (std::istream& scenario, const juce::String& sourceName)
     while (std::getline (scenario, text))
     {
         ++lineNumber;
+
+        // JUCE would decode broken UTF-8 into characters the tokens cannot be cut at safely.
+        if (const auto problem = glim::SavedXmlCheck::findEncodingProblem (text); ! problem.empty())
+        {
+            const std::lock_guard<std::mutex> guard (printLock);
+            errors << sourceName << ": line " << lineNumber << ": " << problem << std::endl;
+            return exitScenarioError;
+        }
+
         const auto line =
             juce::String (juce::CharPointer_UTF8 (text.c_str())).upToFirstOccurrenceOf ("#", false, false);
 

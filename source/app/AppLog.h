@@ -2,5 +2,10 @@
 
 #include "core/LogLine.h"
 
-/** Installed with juce::SystemStats::setApplicationCrashHandler: writes the crash report. */
+/** Installed with juce::SystemStats::setApplicationCrashHandler: writes the crash report, one
+    readable frame a line. */
 void crashHandler (void* exceptionInfo);
+
+/** One frame of backtrace_symbols ("FILE(SYMBOL+OFFSET) [ADDRESS]") with its C++ name
+    demangled: "SYMBOL+OFFSET  (FILE) [ADDRESS]"; a frame without a name comes back unchanged. */
+juce::String makeFrameReadable (const juce::String& frame);

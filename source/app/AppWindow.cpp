@@ -6,6 +6,7 @@
 #include "devices/CombinedMidiDevices.h"
 #include "devices/JuceMidiDevices.h"
 #include "editor/AppEditor.h"
+#include "editor/Dialogs.h"
 #include "editor/SettingsPanel.h"
 #include "engine/LaunchpadEngine.h"
 #include "engine/ProfiledMidiDevices.h"
@@ -116,6 +117,8 @@ AppWindow::AppWindow()
 
 AppWindow::~AppWindow()
 {
+    // A dialog's content may use the device manager, which goes with the holder.
+    glim::closeOpenDialogs();
     shutdown();
     midiDevices->removeChangeListener (engine.get());
     clearContentComponent();

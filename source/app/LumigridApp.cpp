@@ -1,29 +1,48 @@
 #include "app/LumigridApp.h"
 
 #include "app/AppLog.h"
+#include "app/BoundedFileLogger.h"
 #include "app/AppWindow.h"
 #include "app/CommandLine.h"
 #include "core/ProductInfo.h"
 
 #include <atomic>
 #include <cstdio>
+#include <iostream>
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 #include <csignal>
 #endif
 
+#if JUCE_LINUX || JUCE_BSD
+#include <dlfcn.h>
+#endif
+
 namespace
 {
 std::atomic<bool> interruptRequested{ false };
+std::atomic<int> quitSignalsReceived{ 0 };
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-extern "C" void onInterruptSignal (int)
+const int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
+extern "C" void onQuitSignal (int signalNumber)
 {
+    // The first signal asks for the orderly shut-down; a second one, while that runs or hangs,
+    // ends the process at once the way the signal does by default.
+    if (quitSignalsReceived.fetch_add (1) > 0)
+    {
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+        return;
+    }
+
     interruptRequested.store (true);
 }
 #endif
 
-/** Turns Ctrl-C and SIGTERM into the same quit request as the close button, on the message thread. */
+/** Turns Ctrl-C, SIGTERM and SIGHUP into the same quit request as the close button, on the
+    message thread. */
 class InterruptWatcher : public juce::Timer
 {
 public:
@@ -36,6 +55,36 @@ public:
                 app->systemRequestedQuit();
     }
 };
+
+/** Why no window can be shown ("" when an X display opens), found the way JUCE looks for one. */
+juce::String findDisplayProblem()
+{
+#if JUCE_LINUX || JUCE_BSD
+    const auto* variable = std::getenv ("DISPLAY");
+    const juce::String name = variable != nullptr && *variable != 0 ? variable : ":0.0";
+    const auto where = "cannot open display \"" + name + "\""
+                       + (variable == nullptr || *variable == 0 ? " (DISPLAY is not set)" : "");
+
+    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+    if (library == nullptr)
+        return where + ": libX11 is not available";
+
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (library, "XCloseDisplay"));
+    void* display = openDisplay != nullptr ? openDisplay (name.toRawUTF8()) : nullptr;
+
+    if (display != nullptr && closeDisplay != nullptr)
+        closeDisplay (display);
+
+    dlclose (library);
+    return display != nullptr ? juce::String() : where;
+#else
+    return {};
+#endif
+}
 } // namespace
 
 LumigridApp::LumigridApp() = default;
@@ -56,7 +105,18 @@ bool LumigridApp::moreThanOneInstanceAllowed()
 
 void LumigridApp::initialise (const juce::String&)
 {
-    logger.reset (new juce::FileLogger (getAppLogFile(), "=== Lumigrid started ==="));
+    // First of all, so that a signal during start-up ends the app in order too.
+    watchForInterrupts();
+
+    if (const auto problem = findDisplayProblem(); problem.isNotEmpty())
+    {
+        std::cerr << "no X display: " << problem << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    logger.reset (new BoundedFileLogger (getAppLogFile(), "=== Lumigrid started ==="));
     juce::Logger::setCurrentLogger (logger.get());
 
     juce::SystemStats::setApplicationCrashHandler (crashHandler);
@@ -71,22 +131,22 @@ void LumigridApp::initialise (const juce::String&)
     mainWindow.reset (new AppWindow());
 
     appLog ("Window created, MIDI device: " + mainWindow->getLaunchpadOutputIdentifier());
-
-    watchForInterrupts();
 }
 
 void LumigridApp::watchForInterrupts()
 {
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-    // JUCE's own SIGINT handler quits without the window's orderly shut-down; route the signal
-    // through systemRequestedQuit instead, like the close button.
+    // JUCE's own SIGINT handler quits without the window's orderly shut-down, and SIGTERM and
+    // SIGHUP (the terminal closing) end the process at once; route all three through
+    // systemRequestedQuit instead, like the close button.
     struct sigaction action
     {
     };
-    action.sa_handler = onInterruptSignal;
+    action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
-    sigaction (SIGINT, &action, nullptr);
-    sigaction (SIGTERM, &action, nullptr);
+
+    for (const auto signalNumber : quitSignals)
+        sigaction (signalNumber, &action, nullptr);
 #endif
     interruptWatcher = std::make_unique<InterruptWatcher>();
 }
@@ -94,6 +154,11 @@ void LumigridApp::watchForInterrupts()
 void LumigridApp::shutdown()
 {
     interruptWatcher.reset();
+
+    // A second instance, or one without a display, never started: it leaves without a word.
+    if (logger == nullptr)
+        return;
+
     appLog ("=== Shutdown ===");
     mainWindow.reset();
     juce::Logger::setCurrentLogger (nullptr);

@@ -55,7 +55,9 @@ std::size_t utf8SequenceLength (std::string_view text, std::size_t i)
     return 0;
 }
 
-std::string findEncodingProblem (std::string_view text)
+} // namespace
+
+std::string SavedXmlCheck::findEncodingProblem (std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();)
     {
@@ -73,6 +75,8 @@ std::string findEncodingProblem (std::string_view text)
     return {};
 }
 
+namespace
+{
 bool isHexDigit (char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

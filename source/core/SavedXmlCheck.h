@@ -42,6 +42,10 @@ public:
         names (cut to the block, and ended by a zero byte as the writer ends it). */
     static SavedXmlCheck ofStateBlock (const void* data, std::size_t size);
 
+    /** What is wrong with the bytes as text ("invalid UTF-8 at byte N", "a zero byte at byte N"),
+        or empty when they are strict UTF-8 without a zero byte. */
+    static std::string findEncodingProblem (std::string_view text);
+
     bool isValid() const noexcept { return problem.empty(); }
 
     /** What is wrong, in a few words (for the log), or empty when valid. */

@@ -11,4 +11,9 @@ namespace glim
     asynchronously; Escape closes it, and the closed dialog deletes the content. Message thread only. */
 void launchDialog (const juce::String& title, std::unique_ptr<juce::Component> content);
 
+/** Closes and deletes every dialog launchDialog opened that is still open, with its content. The
+    main window calls it before it goes, as a dialog's content may use what the window owns (the
+    audio device manager). Message thread only. */
+void closeOpenDialogs();
+
 } // namespace glim

@@ -91,16 +91,23 @@ void LaunchpadEngine::timerCallback()
         if (dawModeChosen && mcuInput == nullptr)
         {
             // Repeats every tick until the port opens: a port created or named later is picked up.
-            appLog (utf8 ("MODE SWITCH \xe2\x86\x92 DAW"));
+            // The log records a retry only when it ends differently from the last one.
+            portAttempts.beginAttempt();
+            portAttempts.write (utf8 ("MODE SWITCH \xe2\x86\x92 DAW"));
             const auto portName =
                 mcuSettings != nullptr ? mcuSettings->getValue (mcuPortNameKey) : juce::String();
 
             if (portName.isNotEmpty())
                 openMcuPort (portName);
+
+            portAttempts.endAttempt();
         }
-        else if (! dawModeChosen && mcuInput != nullptr)
+        else
         {
-            switchToAudioMode();
+            portAttempts.finish();
+
+            if (! dawModeChosen && mcuInput != nullptr)
+                switchToAudioMode();
         }
     }
 
@@ -406,8 +413,9 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
     {
         if (info.identifier == launchpadId && info.name == name)
         {
-            appLog (utf8 ("BLOCKED: refusing to open \"") + name
-                    + utf8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+            portAttempts.write (
+                utf8 ("BLOCKED: refusing to open \"") + name
+                + utf8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
             return;
         }
     }
@@ -424,7 +432,7 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
             openPortIdentifier = info.identifier;
             mcuInput->start();
             decoder.logTraffic.store (true);
-            appLog ("MCU input opened: " + info.name);
+            portAttempts.write ("MCU input opened: " + info.name);
         }
 
         break;
@@ -438,7 +446,7 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
         mcuOutput = devices.openOutput (info.identifier);
 
         if (mcuOutput != nullptr)
-            appLog ("MCU output opened: " + info.name);
+            portAttempts.write ("MCU output opened: " + info.name);
 
         break;
     }
@@ -454,7 +462,7 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
     // Starts from a dark, unknown picture, so the first DAW frame darkens the audio meter.
     mcuGrid.invalidate();
     mcuGrid.clear();
-    appLog (
+    portAttempts.write (
         utf8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the "
               "Launchpad as both input and output."));
 }
@@ -468,7 +476,8 @@ void LaunchpadEngine::closeMcuPort()
     }
 
     mcuOutput.reset();
-    appLog ("MCU port closed: " + (openPortName.isNotEmpty() ? openPortName : juce::String ("(none)")));
+    portAttempts.write ("MCU port closed: "
+                        + (openPortName.isNotEmpty() ? openPortName : juce::String ("(none)")));
     openPortName.clear();
 
     if (meterSource != nullptr)
@@ -486,6 +495,7 @@ void LaunchpadEngine::shutdown()
         return;
 
     isShutDown = true;
+    portAttempts.finish();
     closeMcuPort();
 
     if (auto* output = getOutput())

@@ -5,6 +5,8 @@
 #include "core/McuMeterDecoder.h"
 #include "devices/MidiDevices.h"
 #include "engine/MeterSource.h"
+#include "engine/RetryLog.h"
+#include "core/LogLine.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -138,6 +140,9 @@ private:
     int audioSent = 0;
     int mcuSent = 0;
     bool isShutDown = false;
+
+    // The DAW port's open attempts and their closing and BLOCKED lines.
+    RetryLog portAttempts{ [] (const juce::String& line) { appLog (line); } };
 
     // Reused every tick so that DAW mode allocates nothing while running.
     juce::MidiBuffer mcuBuffer;

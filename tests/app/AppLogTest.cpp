@@ -83,3 +83,26 @@ TEST (AppLog, LogFileLivesInTheLumigridFolder)
     EXPECT_EQ (file.getParentDirectory().getParentDirectory(),
                juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
 }
+
+TEST (CrashReport, FramesCarryReadableNames)
+{
+    struct Case
+    {
+        const char* frame;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "/opt/Glimmerbar(_ZN9AppWindow13timerCallbackEv+0x1c) [0x55d0c2a1b2c3]",
+          "AppWindow::timerCallback()+0x1c  (/opt/Glimmerbar) [0x55d0c2a1b2c3]" },
+        { "/opt/Glimmerbar(_Z12crashHandlerPv+0x5) [0x1]",
+          "crashHandler(void*)+0x5  (/opt/Glimmerbar) [0x1]" },
+        { "/lib/libc.so.6(__libc_start_main+0x85) [0x7f]",
+          "__libc_start_main+0x85  (/lib/libc.so.6) [0x7f]" },
+        { "/opt/Glimmerbar(+0xba74b) [0x55c3ea8d974b]", "/opt/Glimmerbar(+0xba74b) [0x55c3ea8d974b]" },
+        { "[0x7f00]", "[0x7f00]" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (makeFrameReadable (c.frame), juce::String (c.expected)) << c.frame;
+}

@@ -7,3 +7,8 @@ set_tests_properties(app_end_to_end PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 add_test(NAME app_bad_files
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/bad_files_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
 set_tests_properties(app_bad_files PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The real application's life cycle: no display, quit signals, second launch, crash report, dialogs.
+add_test(NAME app_life_cycle
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/life_cycle_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
+set_tests_properties(app_life_cycle PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

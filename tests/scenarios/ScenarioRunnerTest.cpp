@@ -57,6 +57,12 @@ TEST (ScenarioRunner, BadLineStopsTheRunWithStatus2AndNamesTheLine)
         { "wait -1\n", "line 1: the clock cannot go back" },
         { "editor close\n", "line 1: the editor is not open" },
         { "show pads\n", "line 1: \"show\" takes \"pads ID\" or \"daw\"" },
+        { "output 1 LP\x80\ntick\n", "line 1: invalid UTF-8 at byte 11" },
+        { "# fine\noutput 1 \xc3\ntick\n", "line 2: invalid UTF-8 at byte 9" },
+        { "port \xe2\x86\ntick\n", "line 1: invalid UTF-8 at byte 5" },
+        { "tick # \x80\xbf\x80\n", "line 1: invalid UTF-8 at byte 7" },
+        { "output 1 \xed\xa0\x80\ntick\n", "line 1: invalid UTF-8 at byte 9" },
+        { std::string ("output 1 L\0P\ntick\n", 18), "line 1: a zero byte at byte 10" },
     };
 
     for (const auto& c : cases)

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The real application's life cycle: no display, the quit signals (also during start-up and twice),
+# a second launch, a crash report, and quitting with the Audio Settings dialog open.
+set -u
+app="$1"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
+
+# launch_app, stop_app, click_at: the shared driver of the real app.
+source "$(dirname "$0")/../gui/app_driver.sh"
+
+new_home() {
+  HOME=$(mktemp -d /tmp/glimmerbar-life-XXXXXX)
+  export HOME
+  log="$HOME/.config/Lumigrid/Lumigrid.log"
+}
+
+# Waits for the app to end by itself and sets `status`; fails when it lingers.
+wait_for_exit() {
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$1: app still running 10 s later"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  status=$?
+}
+
+# --- No display: one line on stderr and a failure status, at once ---------------------
+for display in "" ":97"; do
+  new_home
+  started=$(date +%s%N)
+  DISPLAY="$display" timeout 10 "$app" >"$HOME/out.txt" 2>"$HOME/err.txt"
+  status=$?
+  elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  echo "no display '$display': exit $status after $elapsed_ms ms"
+  [ "$status" -ne 124 ] || fail "no display '$display': the app hung"
+  [ "$status" -ne 0 ] || fail "no display '$display': exit status 0"
+  [ "$status" -lt 128 ] || fail "no display '$display': ended by signal $((status - 128))"
+  [ "$(grep -c '^no X display: ' "$HOME/err.txt")" -eq 1 ] \
+    || fail "no display '$display': stderr lacks one 'no X display:' line: $(tr '\n' ' ' <"$HOME/err.txt")"
+  grep -q -F "$([ -n "$display" ] && echo "$display" || echo "DISPLAY is not set")" "$HOME/err.txt" \
+    || fail "no display '$display': the line does not say which display"
+  ! grep -q -F "FATAL CRASH" "$log" 2>/dev/null || fail "no display '$display': crash report written"
+done
+
+# --- SIGHUP quits in order, like Ctrl-C and SIGTERM ----------------------------------
+for signal in HUP TERM INT; do
+  new_home
+  launch_app || continue
+  kill -"$signal" "$pid"
+  wait_for_exit "SIG$signal"
+  [ "$status" -eq 0 ] || fail "SIG$signal: exit status $status"
+  [ "$(grep -c '=== Shutdown ===' "$log")" -eq 1 ] || fail "SIG$signal: no orderly shut-down in the log"
+done
+
+# --- A signal during start-up ends the app in order too -------------------------------
+new_home
+"$app" >"$HOME/stdout.txt" 2>&1 &
+pid=$!
+# The log opens once the handlers are in place and well before the window is built.
+for _ in $(seq 1 500); do
+  [ -s "$log" ] && break
+  sleep 0.01
+done
+kill -TERM "$pid"
+wait_for_exit "SIGTERM during start-up"
+[ "$status" -eq 0 ] || fail "SIGTERM during start-up: exit status $status"
+grep -q -F '=== Shutdown ===' "$log" || fail "SIGTERM during start-up: no orderly shut-down"
+
+# --- A second signal ends the process at once ---------------------------------------
+new_home
+if launch_app; then
+  # The second signal comes while the first one's shut-down is pending (the quit request is
+  # polled every 50 ms); two signals sent back to back could merge into one.
+  kill -INT "$pid"
+  sleep 0.02
+  kill -INT "$pid"
+  wait_for_exit "second SIGINT"
+  [ "$status" -eq 130 ] || fail "second SIGINT: exit status $status, expected 130 (ended by the signal)"
+fi
+
+# --- A second launch exits silently --------------------------------------------------
+new_home
+if launch_app; then
+  timeout 20 "$app" >"$HOME/second-out.txt" 2>"$HOME/second-err.txt"
+  second=$?
+  [ "$second" -eq 0 ] || fail "second launch: exit status $second"
+  [ ! -s "$HOME/second-err.txt" ] || fail "second launch wrote to stderr: $(tr '\n' ' ' <"$HOME/second-err.txt")"
+  [ ! -s "$HOME/second-out.txt" ] || fail "second launch wrote to stdout"
+
+  # --- The Audio Settings dialog: its panel at its own size; quitting with it open -------
+  click_at 96 417
+  dialog=""
+  for _ in $(seq 1 30); do
+    # The search also lists the main window (as the editor test finds for the Setup Guide).
+    dialog=$(xdotool search --onlyvisible --pid "$pid" --name "^Audio Settings$" 2>/dev/null | grep -v -x "$window" | head -n 1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  if [ -z "$dialog" ]; then
+    fail "no Audio Settings dialog after clicking its button"
+  else
+    size=$(xdotool getwindowgeometry "$dialog" 2>/dev/null | sed -n 's/.*Geometry: //p')
+    [ "$size" = "500x316" ] || fail "Audio Settings panel is '$size', expected 500x316"
+  fi
+  stop_app
+  grep -q -F '=== Shutdown ===' "$log" || fail "quit with the dialog open: no orderly shut-down"
+fi
+
+# --- A crash report names the functions of its frames ------------------------------------
+new_home
+if launch_app; then
+  kill -SEGV "$pid"
+  wait_for_exit "SIGSEGV"
+  grep -q -F '*** FATAL CRASH ***' "$log" || fail "no crash report"
+  grep -q -F 'crashHandler(void*)' "$log" || fail "the crash report's frames carry no names: $(grep -A4 FATAL "$log" | tr '\n' ' ')"
+fi
+
+[ "$failures" -eq 0 ] && echo "life cycle end-to-end: all checks passed"
+exit $((failures > 0))
