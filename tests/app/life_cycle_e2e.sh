@@ -32,7 +32,8 @@ wait_for_exit() {
 }
 
 # --- No display: one line on stderr and a failure status, at once ---------------------
-for display in "" ":97"; do
+# (xvfb-run -a counts down from :99, so a high number is free.)
+for display in "" ":4000"; do
   new_home
   started=$(date +%s%N)
   DISPLAY="$display" timeout 10 "$app" >"$HOME/out.txt" 2>"$HOME/err.txt"
