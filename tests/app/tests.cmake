@@ -12,3 +12,8 @@ set_tests_properties(app_bad_files PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 add_test(NAME app_life_cycle
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/life_cycle_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
 set_tests_properties(app_life_cycle PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# Quitting with a dialog open, checked for invalid memory accesses under valgrind.
+add_test(NAME app_dialog_memory
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/dialog_memory_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
+set_tests_properties(app_dialog_memory PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
