@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Quitting with the Audio Settings dialog open, under valgrind: the dialog's device selector must
-# leave the audio device manager before the window destroys it (no invalid read at exit).
+# Quitting with a dialog open, under valgrind: the Audio Settings dialog's device selector must
+# leave the audio device manager, and the Setup Guide must be done with the editor's look and
+# feel, before the window destroys them (no invalid read at exit).
+# Usage: dialog_memory_e2e.sh APP settings|guide
 set -u
 app="$1"
+which="$2"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is missing: run scripts/setup"; exit 1; }
+
+# centre_of_colour: finds the MORE HELP link in a screenshot.
+source "$(dirname "$0")/../gui/app_driver.sh"
 
 HOME=$(mktemp -d /tmp/glimmerbar-memory-XXXXXX)
 export HOME
@@ -34,14 +40,29 @@ else
   window=$(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null | head -n 1)
   win_x=0 win_y=0
   eval "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^X=/win_x=/p; s/^Y=/win_y=/p')"
-  xdotool mousemove "$((win_x + 96))" "$((win_y + 417))" click 1 # "Audio Settings..."
+  if [ "$which" = settings ]; then
+    xdotool mousemove "$((win_x + 96))" "$((win_y + 417))" click 1 # "Audio Settings..."
+    dialog_title="Audio Settings"
+  else
+    xdotool mousemove "$((win_x + 528))" "$((win_y + 19))" click 1 # the MCU meter tab
+    sleep 4
+    import -window root "$HOME/screen.png"
+    convert "$HOME/screen.png" -crop "640x445+${win_x}+${win_y}" +repage "$HOME/mcu.png"
+    # The MORE HELP link, by its colour.
+    link=$(centre_of_colour "$HOME/mcu.png" 4488ee)
+    [ -n "$link" ] || fail "MORE HELP link not found"
+    # shellcheck disable=SC2086
+    set -- $link
+    xdotool mousemove "$((win_x + ${1:-0}))" "$((win_y + ${2:-0}))" click 1
+    dialog_title="Setup Guide"
+  fi
   dialog=""
   for _ in $(seq 1 60); do
-    dialog=$(xdotool search --onlyvisible --pid "$pid" --name "^Audio Settings$" 2>/dev/null | grep -v -x "$window" | head -n 1)
+    dialog=$(xdotool search --onlyvisible --pid "$pid" --name "^$dialog_title$" 2>/dev/null | grep -v -x "$window" | head -n 1)
     [ -n "$dialog" ] && break
     sleep 0.5
   done
-  [ -n "$dialog" ] || fail "no Audio Settings dialog after clicking its button"
+  [ -n "$dialog" ] || fail "no $dialog_title dialog after clicking its button"
   sleep 2
 fi
 

@@ -14,6 +14,8 @@ add_test(NAME app_life_cycle
 set_tests_properties(app_life_cycle PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # Quitting with a dialog open, checked for invalid memory accesses under valgrind.
-add_test(NAME app_dialog_memory
-    COMMAND "${CMAKE_CURRENT_LIST_DIR}/dialog_memory_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
-set_tests_properties(app_dialog_memory PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+foreach(dialog settings guide)
+    add_test(NAME app_dialog_memory_${dialog}
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/dialog_memory_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone> ${dialog})
+    set_tests_properties(app_dialog_memory_${dialog} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endforeach()
