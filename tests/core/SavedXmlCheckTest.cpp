@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P (
         BlockCase{ "length_cuts_a_character", stateBlock (accentedState, 16), "invalid UTF-8" },
         BlockCase{ "text_ends_inside_a_character", stateBlock (accentedState.substr (0, 16), 16, false),
                    "invalid UTF-8" },
-        BlockCase{ "cut_character_before_the_zero",
-                   stateBlock (accentedState.substr (0, 16), 17), "invalid UTF-8" }),
+        BlockCase{ "cut_character_before_the_zero", stateBlock (accentedState.substr (0, 16), 17),
+                   "invalid UTF-8" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (SavedXmlCheck, StateTextIsTheLengthNamedUpToTheZero)
@@ -203,9 +203,10 @@ TEST (SavedXmlCheck, StateTextIsTheLengthNamedUpToTheZero)
         std::uint32_t length;
     };
 
-    for (const auto& c : { Case{ stateText + "<junk", (std::uint32_t) stateText.size() },
-                           Case{ stateText + std::string (1, '\0') + "<junk", (std::uint32_t) stateText.size() + 6 },
-                           Case{ stateText, (std::uint32_t) stateText.size() + 100 } })
+    for (const auto& c :
+         { Case{ stateText + "<junk", (std::uint32_t) stateText.size() },
+           Case{ stateText + std::string (1, '\0') + "<junk", (std::uint32_t) stateText.size() + 6 },
+           Case{ stateText, (std::uint32_t) stateText.size() + 100 } })
     {
         const auto block = stateBlock (c.bytes, c.length, false);
         const auto check = SavedXmlCheck::ofStateBlock (block.data(), block.size());
