@@ -74,7 +74,16 @@ juce::String findDisplayProblem()
     using CloseDisplay = int (*) (void*);
     const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
     const auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (library, "XCloseDisplay"));
-    void* display = openDisplay != nullptr ? openDisplay (name.toRawUTF8()) : nullptr;
+    void* display = nullptr;
+
+    // As JUCE does: opening the display may fail once where a second try succeeds.
+    for (int attempt = 0; attempt < 3 && display == nullptr && openDisplay != nullptr; ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep (100);
+
+        display = openDisplay (name.toRawUTF8());
+    }
 
     if (display != nullptr && closeDisplay != nullptr)
         closeDisplay (display);
