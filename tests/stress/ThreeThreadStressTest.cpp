@@ -18,6 +18,7 @@
 #include <random>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace juce::detail
@@ -142,7 +143,6 @@ struct StressRun
     std::atomic<bool> running{ true };
     std::atomic<long> blocks{ 0 };
     std::atomic<long> midiMessages{ 0 }; // sent, whether or not a port was open
-    std::atomic<int> dawInput{ 0 };
 
     const juce::StringArray outputIds{ "lp-a", "lp-b", "lp-c" };
     const juce::StringArray inputIds{ "daw-a", "daw-b" };
@@ -224,7 +224,7 @@ struct StressRun
         }
     }
 
-    /** Floods whichever DAW input the message thread last named with meters, arms and junk. */
+    /** Floods both DAW inputs, plugged or not, with meters, arms and junk. */
     void midiThread()
     {
         std::mt19937 random (2);
@@ -232,9 +232,11 @@ struct StressRun
         while (running.load())
         {
             // Delivery returns once the port's thread handled the message.
-            devices.deliver (inputIds[dawInput.load()], randomDawMessage (random));
-            ++midiMessages;
-            std::this_thread::yield();
+            devices.deliver (inputIds[(int) (midiMessages.load() % inputIds.size())],
+                             randomDawMessage (random));
+            // A breath now and then: on a small machine a spinning thread would starve the others.
+            if (++midiMessages % 16 == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     }
 
@@ -266,10 +268,11 @@ struct StressRun
     {
         const auto pick = [&random] (int n) { return (int) (random() % (unsigned) n); };
 
-        switch (pick (8))
+        // Weighted so that the DAW port is open much of the time: the flood must reach it.
+        switch (pick (12))
         {
             case 0:
-                setParameter (processor, glim::ParamIds::mode, (float) pick (2));
+                setParameter (processor, glim::ParamIds::mode, pick (3) == 0 ? 0.0f : 1.0f);
                 break;
             case 1:
                 settings.setValue (LaunchpadEngine::mcuPortNameKey, portNames[pick (portNames.size())]);
@@ -287,7 +290,9 @@ struct StressRun
                 togglePlugged (inputIds[pick (inputIds.size())]);
                 break;
             case 5:
-                dawInput.store (pick (inputIds.size()));
+                for (const auto& id : inputIds)
+                    if (! plugged[id])
+                        togglePlugged (id);
                 break;
             case 6:
                 // The editor's reset path: closing the editor darkens the device.
@@ -296,12 +301,25 @@ struct StressRun
                 else
                     openEditor();
                 break;
-            default:
+            case 7:
                 processor.requestReset();
+                break;
+            default: // the traffic runs undisturbed
                 break;
         }
     }
 };
+
+/** The frame as eight rows of codes, for a readable failure. */
+std::string rowsOf (const LedFrame& frame)
+{
+    std::string text;
+
+    for (size_t i = 0; i < frame.size(); ++i)
+        text += std::to_string ((int) frame[i]) + (i % 8 == 7 ? "\n" : " ");
+
+    return text;
+}
 
 void expectValidPads (const LedFrame& pads, const std::set<uint8_t>& valid, const juce::String& id)
 {
@@ -398,6 +416,7 @@ TEST (ThreeThreadStress, InvariantsHoldAndTheDeviceEndsShowingTheAppsPicture)
 
     const auto pads = run.devices.getPads ("lp-final");
     expectValidPads (pads, valid, "lp-final");
-    EXPECT_EQ (pads, expected) << "style " << run.processor.getActiveStyle() << ", orientation "
-                               << run.processor.getActiveOrientation() << ", mono " << mono;
+    EXPECT_EQ (rowsOf (pads), rowsOf (expected))
+        << "style " << run.processor.getActiveStyle() << ", orientation "
+        << run.processor.getActiveOrientation() << ", mono " << mono;
 }
