@@ -1,6 +1,7 @@
 // The Mackie Control decoder fed an arbitrary MIDI byte stream (running status as on the wire),
 // rendered now and then in every orientation: whatever arrives, the strips only ever show a
 // column the decoder can draw for a level 0..13, and only palette codes reach the pads.
+#include "FuzzSupport.h"
 #include "core/McuMeterDecoder.h"
 
 #include <cstdint>
@@ -32,12 +33,6 @@ bool isPaletteCode (uint8_t code)
             return true;
 
     return false;
-}
-
-void check (bool condition)
-{
-    if (! condition)
-        std::abort();
 }
 } // namespace
 
@@ -76,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             decoder.render (grid, position % 4);
 
             for (const auto code : grid.current)
-                check (isPaletteCode (code));
+                fuzz::check (isPaletteCode (code), "a pad code outside the palette");
 
             const auto picture = decoder.snapshot();
 
@@ -87,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 for (int row = 0; row < 8; ++row)
                     column[(size_t) row] = picture[(size_t) (row * 8 + strip)];
 
-                check (columns.count (column) == 1);
+                fuzz::check (columns.count (column) == 1, "a column the decoder cannot draw");
             }
         }
     }

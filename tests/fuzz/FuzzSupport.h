@@ -4,9 +4,14 @@
 // run on a broken property (libFuzzer keeps the input that did it).
 #include <juce_events/juce_events.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+/** The entry point every target defines, called by libFuzzer or by the plain replay. */
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace fuzz
 {
