@@ -59,3 +59,12 @@ connect_to_app_inputs() {
     done
   done
 }
+
+# The app runs once per machine: waits (up to 5 minutes) while another copy runs elsewhere.
+wait_for_other_instances() {
+  for _ in $(seq 1 300); do
+    pgrep -f 'Standalone/Glimmerbar$' >/dev/null || return 0
+    sleep 1
+  done
+  echo "another Glimmerbar still runs; trying anyway"
+}
