@@ -1,28 +1,15 @@
 // AppProcessor::setStateInformation fed arbitrary blocks: no crash or hang, every parameter
 // within its range afterwards, and saving then loading again gives the same state.
-// GLIMMERBAR_FUZZ_STATE_RANGES=off leaves out the range check (for runs on a tree whose loading
-// does not validate the values yet).
 #include "FuzzSupport.h"
 #include "processor/AppProcessor.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
 namespace
 {
 void checkParametersInRange (glim::AppProcessor& processor)
 {
-    static const bool enabled = []
-    {
-        const char* setting = std::getenv ("GLIMMERBAR_FUZZ_STATE_RANGES");
-        return setting == nullptr || std::string (setting) != "off";
-    }();
-
-    if (! enabled)
-        return;
-
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);

@@ -10,6 +10,7 @@ corpus="$work/$name-corpus"
 artifacts="$work/$name-artifacts"
 mkdir -p "$corpus" "$artifacts"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../sanitizers/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 log="$work/$name.log"
 status=0

@@ -31,11 +31,5 @@ endif()
 
 glimmerbar_add_fuzzer(decoder DecoderFuzzer.cpp glimmerbar_core)
 glimmerbar_add_fuzzer(state StateFuzzer.cpp glimmerbar_processor)
-if(GLIMMERBAR_BUILD_FUZZERS)
-    # Loading does not validate parameter values yet (a NaN in a saved state stays a NaN): the
-    # ctest run checks crashes, hangs and save-load-save only until it does. Inputs that break the
-    # range check wait in tests/fuzz/pending/state/.
-    set_tests_properties(fuzz.state PROPERTIES ENVIRONMENT "GLIMMERBAR_FUZZ_STATE_RANGES=off")
-endif()
 glimmerbar_add_fuzzer(settings SettingsFuzzer.cpp glimmerbar_app)
 glimmerbar_add_fuzzer(scenario ScenarioFuzzer.cpp glimmerbar_scenario)
