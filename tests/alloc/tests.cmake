@@ -1,3 +1,10 @@
+# ThreadSanitizer intercepts malloc and pthread_mutex_lock itself: the --wrap accounting below
+# cannot be linked beside it, so a TSan build has no allocation test.
+if(GLIMMERBAR_SANITIZERS MATCHES "thread")
+    message(STATUS "ThreadSanitizer build: the allocation test is left out")
+    return()
+endif()
+
 # Heap and lock accounting of the audio callback. Global operator new is replaced in this program
 # only; the C allocator and the mutex lock are wrapped for the code linked into it, which
 # includes JUCE's containers (they allocate with malloc, not new).

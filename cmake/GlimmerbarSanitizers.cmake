@@ -1,0 +1,24 @@
+# Sanitizer and fuzzer builds (clang), each in a build folder of its own:
+#   GLIMMERBAR_SANITIZERS   e.g. "address,undefined" or "thread": every target is built with them.
+#   GLIMMERBAR_BUILD_FUZZERS ON: also instruments for libFuzzer and builds the fuzz targets
+#                            (tests/fuzz) instead of their plain replay programs.
+set(GLIMMERBAR_SANITIZERS "" CACHE STRING "Comma-separated -fsanitize= list for every target")
+option(GLIMMERBAR_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+
+set(glimmerbar_sanitize_list "${GLIMMERBAR_SANITIZERS}")
+
+if(GLIMMERBAR_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "GLIMMERBAR_BUILD_FUZZERS needs clang (libFuzzer)")
+    endif()
+    if(glimmerbar_sanitize_list STREQUAL "")
+        set(glimmerbar_sanitize_list "address,undefined")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(NOT glimmerbar_sanitize_list STREQUAL "")
+    # Frame pointers and line tables for readable reports.
+    add_compile_options(-fsanitize=${glimmerbar_sanitize_list} -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=${glimmerbar_sanitize_list})
+endif()
