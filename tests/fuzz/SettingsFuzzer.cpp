@@ -1,9 +1,10 @@
 // The settings files' contents at start-up, through the loading path the app uses: the file is
-// written where the app looks for it, opened as a PropertiesFile with the app's own options, and
-// the values the app reads are taken from it (the audio set-up, the processor's saved state and
-// the DAW port's name).
+// written where the app looks for it, checked by the settings guard (a bad one is set aside), then
+// opened as a PropertiesFile with the app's own options, and the values the app reads are taken
+// from it (the audio set-up, the processor's saved state and the DAW port's name).
 #include "FuzzSupport.h"
 #include "app/AppWindow.h"
+#include "app/SettingsFileGuard.h"
 #include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
 
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto file = options.getDefaultFile();
         file.getParentDirectory().createDirectory();
         file.replaceWithData (data, size);
+
+        if (! SettingsFileGuard::check (file))
+            continue;
 
         // Nothing is written back: the run looks at loading only.
         options.doNotSave = true;
