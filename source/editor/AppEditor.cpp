@@ -3,6 +3,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorText.h"
 #include "editor/Palette.h"
+#include "editor/RepaintImage.h"
 #include "core/LedColour.h"
 #include "core/MeterLayout.h"
 #include "core/ProductInfo.h"
@@ -50,11 +51,9 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     setInterceptsMouseClicks (true, true);
     setOpaque (true);
 
-    // The editor is painted into an image of its own and copied to the window. Only the changed areas
-    // are painted, always at the same place in that image: a shape's edges then get the same pixels
-    // as in a full repaint, which they would not if the window's painting moved them by the repainted
-    // area's corner (their coordinates would round differently).
-    setBufferedToImage (true);
+    // Painted into an image of its own where it changed, then copied to the window: a partial
+    // repaint then gives the same pixels as a full one.
+    setCachedComponentImage (new RepaintImage (*this));
 
     // Clicks on the tabs and the painted areas would otherwise pass the keyboard focus on to a
     // control that the user did not click.

@@ -33,7 +33,7 @@ private:
     LookAndFeel_Fernhollow& lookAndFeel;
     juce::AttributedString heading, claim, requirement;
     juce::Rectangle<float> headingBox, claimBox, requirementBox, linkArea;
-    juce::Font linkFont;
+    juce::Font linkFont{ juce::FontOptions() };
     juce::Image cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawWarnings)

@@ -60,6 +60,9 @@ void PadView::show (const LedFrame& frame, int orientation)
 
 void PadView::repaintChangedPads (const LedFrame& frame)
 {
+    // One area around every changed pad: a single repaint request per tick.
+    juce::Rectangle<int> changed;
+
     for (int row = 0; row < 8; ++row)
     {
         for (int column = 0; column < 8; ++column)
@@ -73,9 +76,16 @@ void PadView::repaintChangedPads (const LedFrame& frame)
             shownFrame[index] = frame[index];
 
             if (picture.has_value())
-                repaint (picture->padArea (row, column));
+                changed = changed.isEmpty() ? picture->padArea (row, column)
+                                            : changed.getUnion (picture->padArea (row, column));
         }
     }
+
+    // Whole columns of pads: the areas asked for then differ only across, so the window's list
+    // of areas to paint stays short (and never grows) whichever pads change.
+    if (! changed.isEmpty())
+        repaint (changed.withTop (picture->padArea (0, 0).getY())
+                     .withBottom (picture->padArea (7, 0).getBottom()));
 }
 
 std::array<juce::Rectangle<float>, OrientationSelector::numGroups> PadView::getGroupAreas() const

@@ -1,7 +1,7 @@
 // Keyboard focus in the real editor, clicked through a focused window: no control keeps or receives
 // a focus it was not clicked into, and no arrow key changes a device the user did not click.
 #include "EditorTestSupport.h"
-#include "TestWindow.h"
+#include "testing/TestWindow.h"
 
 using namespace editor_test;
 using namespace image_test;

@@ -1,12 +1,13 @@
 // The editor repaints only what changed, and the window still shows, at every frame, exactly the
 // pixels of a full repaint.
 #include "EditorTestSupport.h"
-#include "TestWindow.h"
+#include "testing/TestWindow.h"
 
 #include <cmath>
 #include <cstring>
 
 using namespace editor_test;
+using namespace image_test;
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A window for the editor's tests that paints like the Linux window does: it records the areas its
-// content asks to repaint and, at each flush, paints only those (the bounding box's image clipped
+// A window for tests that paints like JUCE's Linux window does: it records the areas its content
+// asks to repaint and, at each flush, paints only those (the bounding box's image clipped
 // to the areas, as JUCE's X11 peer does) into a lasting image: what the screen would show. Its
 // keyboard focus is always granted, so focus moves as they would in a focused window.
 
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-namespace editor_test
+namespace image_test
 {
 
 class TestWindow : public juce::Component
@@ -37,7 +37,11 @@ public:
     const juce::Image& flush()
     {
         auto& p = peer();
-        lastPainted = p.pending;
+        lastPainted.clear();
+
+        for (const auto& area : p.pending)
+            lastPainted.add (area);
+
         p.pending.clear();
         lastPainted.clipTo (getLocalBounds());
         const auto total = lastPainted.getBounds();
@@ -107,6 +111,8 @@ private:
         Peer (juce::Component& c, int flags)
             : juce::ComponentPeer (c, flags)
         {
+            // Room for many requests: asking for a repaint allocates nothing here.
+            pending.ensureStorageAllocated (4096);
         }
 
         void* getNativeHandle() const override { return nullptr; }
@@ -146,7 +152,11 @@ private:
         bool isFocused() const override { return true; }
         void grabFocus() override {}
         void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}
-        void repaint (const juce::Rectangle<int>& area) override { pending.add (area); }
+        void repaint (const juce::Rectangle<int>& area) override
+        {
+            if (pending.getNumRectangles() < 4096)
+                pending.addWithoutMerging (area);
+        }
         void performAnyPendingRepaintsNow() override {}
         void setAlpha (float) override {}
         juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
@@ -161,4 +171,4 @@ private:
     juce::RectangleList<int> lastPainted;
 };
 
-} // namespace editor_test
+} // namespace image_test
