@@ -61,7 +61,7 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     audioTab.setMouseClickGrabsKeyboardFocus (false);
     mcuTab.setMouseClickGrabsKeyboardFocus (false);
 
-    // Back to front, as the old single view painted them: picture and warnings under the controls.
+    // Back to front: the picture and the warnings lie under the controls.
     addAndMakeVisible (padView);
     addAndMakeVisible (dawWarnings);
     addAndMakeVisible (deviceChoosers);

@@ -14,8 +14,8 @@ namespace glim
 
 /**
     The editor's picture of the device: the pads in the colours of a frame with the orientation
-    selector around them, on the paper. It is opaque and repaints only what changed: the pads whose
-    colour changed, and everything when the orientation or the size changes.
+    selector around them, on the paper. It is opaque and repaints only what changed: the columns of
+    pads where a colour changed, and everything when the orientation or the size changes.
 
     Message thread only.
 */
