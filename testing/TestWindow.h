@@ -21,8 +21,9 @@ public:
     /** Puts the content at the window's origin, at its size, and shows the window. */
     explicit TestWindow (juce::Component& content)
     {
-        // The mouse cursor is set on the native window, which this one lacks.
+        // The mouse cursor is set on a native window: a hidden one stands in for this one's.
         image_test::tolerateXErrors();
+        nativeStandIn.addToDesktop (0);
         addAndMakeVisible (content);
         setBounds (content.getLocalBounds());
         addToDesktop (0);
@@ -31,7 +32,11 @@ public:
         peer().pending.add (getLocalBounds());
     }
 
-    ~TestWindow() override { removeFromDesktop(); }
+    ~TestWindow() override
+    {
+        removeFromDesktop();
+        nativeStandIn.removeFromDesktop();
+    }
 
     /** Paints the areas asked for since the last flush into the screen's image and returns it. */
     const juce::Image& flush()
@@ -101,21 +106,22 @@ public:
 
     juce::ComponentPeer* createNewPeer (int styleFlags, void*) override
     {
-        return new Peer (*this, styleFlags);
+        return new Peer (*this, styleFlags, nativeStandIn.getPeer()->getNativeHandle());
     }
 
 private:
     class Peer : public juce::ComponentPeer
     {
     public:
-        Peer (juce::Component& c, int flags)
+        Peer (juce::Component& c, int flags, void* nativeHandleToUse)
             : juce::ComponentPeer (c, flags)
+            , nativeHandle (nativeHandleToUse)
         {
             // Room for many requests: asking for a repaint allocates nothing here.
             pending.ensureStorageAllocated (4096);
         }
 
-        void* getNativeHandle() const override { return nullptr; }
+        void* getNativeHandle() const override { return nativeHandle; }
         void setVisible (bool) override {}
         void setTitle (const juce::String&) override {}
         void setBounds (const juce::Rectangle<int>& newBounds, bool) override
@@ -161,12 +167,14 @@ private:
         void setAlpha (float) override {}
         juce::StringArray getAvailableRenderingEngines() override { return { "Software Renderer" }; }
 
+        void* nativeHandle;
         juce::Rectangle<int> bounds;
         juce::RectangleList<int> pending;
     };
 
     Peer& peer() { return *static_cast<Peer*> (getPeer()); }
 
+    juce::Component nativeStandIn;
     juce::Image screen;
     juce::RectangleList<int> lastPainted;
 };

@@ -33,6 +33,10 @@ void PadPicture::paint (juce::Graphics& g, const LedFrame& frame) const
     g.setColour (Palette::ink);
     g.fillRoundedRectangle (originX - 2.0f, originY - 2.0f, 8.0f * pitch + 4.0f, 8.0f * pitch + 4.0f, 5.0f);
 
+    // Too small a pitch leaves no room for a pad inside its cell.
+    if (pitch <= 2.0f)
+        return;
+
     for (int row = 0; row < 8; ++row)
     {
         for (int c = 0; c < 8; ++c)
