@@ -462,6 +462,7 @@ public:
     juce::String getLaunchpadOutputIdentifier() override { return "lp"; }
     Output* getLaunchpadOutput() override { return &launchpad; }
     void setLaunchpadOutput (const juce::String&) override {}
+    void reopenLaunchpadOutput() override {}
     void addChangeListener (juce::ChangeListener*) override {}
     void removeChangeListener (juce::ChangeListener*) override {}
     void addDeviceListListener (juce::ChangeListener*) override {}
