@@ -1,13 +1,12 @@
 #include "editor/AppEditor.h"
 
-#include "editor/Dialogs.h"
+#include "editor/EditorLayout.h"
 #include "editor/EditorText.h"
-#include "editor/HelpPanel.h"
-#include "editor/KeywordHighlighter.h"
-#include "editor/PadPicture.h"
 #include "editor/Palette.h"
+#include "editor/RepaintImage.h"
+#include "core/LedColour.h"
+#include "core/MeterLayout.h"
 #include "core/ProductInfo.h"
-#include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
 
 namespace glim
@@ -15,65 +14,23 @@ namespace glim
 
 namespace
 {
-// Layout, in pixels.
-constexpr int editorWidth = 640;
-constexpr int editorHeight = 445;
-constexpr int leftColumnWidth = 192;
-constexpr int tabBarHeight = 36;
-constexpr int columnMargin = 14;
-constexpr int captionHeight = 14;
-constexpr int captionGap = 4;
-constexpr int controlHeight = 28;
-constexpr int audioRowGap = 14;
-constexpr int dawRowGap = 8;
-constexpr int audioColumnFixedItems = captionHeight + captionGap + 40 + controlHeight;
-constexpr int minimumBoostGap = 8;
-constexpr int monoWidth = 100;
-constexpr int monoHeight = 40;
-constexpr int pictureInset = 16;
-constexpr int selectorMarginX = 60;
-constexpr int selectorMarginY = 40;
+using namespace EditorLayout;
 
-constexpr int noneItemId = 1;
-constexpr int firstDeviceItemId = 2;
-
-/** Remembers the devices' names. False when they are the known ones and the combo is filled: an
-    unchanged list keeps the user's view, but the first build always runs so that "(None)" shows. */
-bool takeChangedNames (const juce::Array<juce::MidiDeviceInfo>& devices, juce::StringArray& knownNames,
-                       const juce::ComboBox& combo)
+void paintTitle (juce::Graphics& g, const LookAndFeel_Fernhollow& lookAndFeel)
 {
-    juce::StringArray names;
+    const auto font = lookAndFeel.getMonoFont (24.0f, 400).withExtraKerningFactor (0.02f);
+    const juce::String backslash ("\\"), name (ProductInfo::name);
+    const auto a = textWidth (font, backslash);
+    const auto b = textWidth (font, name);
+    const auto x0 = ((float) leftColumnWidth - (a + 2.0f + b)) * 0.5f;
 
-    for (const auto& device : devices)
-        names.add (device.name);
-
-    if (names == knownNames && combo.getNumItems() > 0)
-        return false;
-
-    knownNames = names;
-    return true;
-}
-
-/** Refills a device chooser: "(None)", then every named device under an id that follows its place
-    in the list; selects the last device `isCurrent` accepts, else "(None)". */
-template <typename IsCurrent>
-void fillDeviceCombo (juce::ComboBox& combo, const juce::Array<juce::MidiDeviceInfo>& devices,
-                      IsCurrent isCurrent)
-{
-    combo.clear (juce::dontSendNotification);
-    combo.addItem ("(None)", noneItemId);
-    auto selected = noneItemId;
-
-    for (int i = 0; i < devices.size(); ++i)
-    {
-        if (devices[i].name.isNotEmpty())
-            combo.addItem (devices[i].name, i + firstDeviceItemId);
-
-        if (isCurrent (devices[i]))
-            selected = i + firstDeviceItemId;
-    }
-
-    combo.setSelectedId (selected, juce::dontSendNotification);
+    g.setFont (font);
+    g.setColour (Palette::accent);
+    g.drawText (backslash, juce::Rectangle<float> (x0, 0.0f, a + 1.0f, (float) tabBarHeight),
+                juce::Justification::centredLeft, false);
+    g.setColour (Palette::ink);
+    g.drawText (name, juce::Rectangle<float> (x0 + a + 2.0f, 0.0f, b + 4.0f, (float) tabBarHeight),
+                juce::Justification::centredLeft, false);
 }
 } // namespace
 
@@ -86,68 +43,53 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     , orientationValue (*p.parameters.getRawParameterValue (ParamIds::orientation))
     , audioTab (lookAndFeel, "Audio meter", Palette::accent)
     , mcuTab (lookAndFeel, "MCU meter", Palette::ink)
-    , boostKnob (lookAndFeel, 96.0f, {}, "dB")
-    , monoButton (lookAndFeel)
+    , deviceChoosers (services.devices, services.settings)
+    , meterControls (lookAndFeel, p.parameters)
+    , dawWarnings (lookAndFeel)
 {
     setLookAndFeel (&lookAndFeel);
-    setSize (editorWidth, editorHeight);
     setInterceptsMouseClicks (true, true);
+    setOpaque (true);
 
-    // Clicks on the tabs and the painted areas would otherwise pass the keyboard focus on to the
-    // Launchpad chooser, which then shows its focused border.
+    // Painted into an image of its own where it changed, then copied to the window: a partial
+    // repaint then gives the same pixels as a full one.
+    setCachedComponentImage (new RepaintImage (*this));
+
+    // Clicks on the tabs and the painted areas would otherwise pass the keyboard focus on to a
+    // control that the user did not click.
     setMouseClickGrabsKeyboardFocus (false);
     audioTab.setMouseClickGrabsKeyboardFocus (false);
     mcuTab.setMouseClickGrabsKeyboardFocus (false);
 
-    setupSectionLabel (launchpadLabel, "Launchpad");
-    addAndMakeVisible (launchpadLabel);
-    launchpadCombo.setJustificationType (juce::Justification::centred);
-    refreshLaunchpadList();
-    launchpadCombo.onChange = [this] { launchpadChosen(); };
-    addAndMakeVisible (launchpadCombo);
+    // Back to front: the picture and the warnings lie under the controls.
+    addAndMakeVisible (padView);
+    addAndMakeVisible (dawWarnings);
+    addAndMakeVisible (deviceChoosers);
+    addAndMakeVisible (audioTab);
+    addAndMakeVisible (mcuTab);
+    addAndMakeVisible (meterControls);
 
     audioTab.onClick = [this]
     { processor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::audio; };
     mcuTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::daw; };
-    addAndMakeVisible (audioTab);
-    addAndMakeVisible (mcuTab);
 
-    setupSectionLabel (portLabel, "Virtual MIDI Port");
-    addAndMakeVisible (portLabel);
-    portCombo.setJustificationType (juce::Justification::centred);
-    refreshPortList();
-    portCombo.onChange = [this] { portChosen(); };
-    addAndMakeVisible (portCombo);
-
-    setupSectionLabel (styleLabel, "Style");
-    addAndMakeVisible (styleLabel);
-    styleCombo.addItemList ({ "Left", "Center", "Right", "Wide", "Butterfly" }, 1);
-    styleCombo.setJustificationType (juce::Justification::centred);
-    addAndMakeVisible (styleCombo);
-    styleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.parameters, ParamIds::meterStyle, styleCombo);
-
-    setupSectionLabel (boostLabel, "Boost");
-    addAndMakeVisible (boostLabel);
-    addAndMakeVisible (boostKnob);
-    boostAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        processor.parameters, ParamIds::boostDb, boostKnob);
-
-    audioSettingsButton.setButtonText ("Audio Settings...");
-    audioSettingsButton.onClick = [this]
+    meterControls.onOpenAudioSettings = [this]
     {
         if (services.openAudioSettings)
             services.openAudioSettings();
     };
-    addAndMakeVisible (audioSettingsButton);
 
-    monoButton.setButtonText ("Mono Sum");
-    addAndMakeVisible (monoButton);
-    monoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.parameters, ParamIds::monoSum, monoButton);
+    padView.onOrientationChosen = [this] (int orientation)
+    {
+        processor.parameters.getParameterAsValue (ParamIds::orientation) = orientation;
+        padView.show (pictureFrame (currentMode(), (int) styleValue.load()), orientation);
+    };
+
+    setSize (EditorLayout::width, EditorLayout::height);
 
     // Both modes' controls stay visible until the first tick applies the mode.
-    updateTabs();
+    updateTabs (currentMode());
+    padView.show (pictureFrame (currentMode(), (int) styleValue.load()), (int) orientationValue.load());
     startTimer (16);
 }
 
@@ -165,13 +107,6 @@ int AppEditor::currentMode() const
 }
 
 //==============================================================================
-void AppEditor::placeRow (juce::Rectangle<int>& area, juce::Label& caption, juce::Component& control)
-{
-    caption.setBounds (area.removeFromTop (captionHeight));
-    area.removeFromTop (captionGap);
-    control.setBounds (area.removeFromTop (controlHeight));
-}
-
 void AppEditor::resized()
 {
     const auto width = getWidth();
@@ -187,127 +122,62 @@ void AppEditor::resized()
     juce::Rectangle<int> column (columnMargin, tabBarHeight + 1 + columnMargin,
                                  leftColumnWidth - 2 * columnMargin,
                                  juce::jmax (0, height - (tabBarHeight + 1) - 2 * columnMargin));
-    placeRow (column, launchpadLabel, launchpadCombo);
+    const auto dawMode = currentMode() != MeterMode::audio;
+    deviceChoosers.place (column, dawMode);
 
-    if (currentMode() != MeterMode::audio)
+    if (dawMode)
     {
         column.removeFromTop (dawRowGap);
-        placeRow (column, portLabel, portCombo);
-        column.removeFromTop (dawRowGap);
-        warningArea = column;
-        return;
+        dawWarnings.setBounds (column);
+    }
+    else
+    {
+        meterControls.setBounds (column);
     }
 
-    warningArea = {};
-    column.removeFromTop (audioRowGap);
-    placeRow (column, styleLabel, styleCombo);
+    dawWarnings.setVisible (dawMode);
 
-    // The free height goes equally above the Boost caption and above the settings button.
-    const auto knobHeight = boostKnob.getPreferredHeight();
-    const auto remaining = column.getHeight();
-    const auto gap = juce::jmin (
-        juce::jmax (minimumBoostGap, (remaining - knobHeight - audioColumnFixedItems) / 2), remaining);
-    column.removeFromTop (gap);
-    boostLabel.setBounds (column.removeFromTop (captionHeight));
-    column.removeFromTop (captionGap);
-
-    const auto knobBand = column.removeFromTop (knobHeight);
-    const auto knobWidth = boostKnob.getPreferredWidth();
-    boostKnob.setBounds (column.getX() + column.getWidth() / 2 - knobWidth / 2, knobBand.getY(), knobWidth,
-                         knobHeight);
-
-    monoButton.setBounds (column.getX() + (column.getWidth() - monoWidth) / 2, column.getY(), monoWidth,
-                          monoHeight);
-    column.removeFromTop (monoHeight);
-
-    audioSettingsButton.setBounds (column.removeFromBottom (controlHeight));
+    padView.setBounds (leftColumnWidth + pictureInset, tabBarHeight + 1 + pictureInset,
+                       juce::jmax (0, width - leftColumnWidth - 2 * pictureInset),
+                       juce::jmax (0, height - (tabBarHeight + 1) - 2 * pictureInset));
 }
 
 //==============================================================================
-void AppEditor::refreshLaunchpadList()
+void AppEditor::updateTabs (int mode)
 {
-    auto* midi = services.devices;
-    const auto devices = midi != nullptr ? midi->getOutputDevices() : juce::Array<juce::MidiDeviceInfo>();
-
-    if (! takeChangedNames (devices, knownOutputNames, launchpadCombo))
+    if (audioTab.isSelected() == (mode == MeterMode::audio)
+        && mcuTab.isSelected() == (mode == MeterMode::daw))
         return;
 
-    const auto current = midi != nullptr ? midi->getLaunchpadOutputIdentifier() : juce::String();
-    fillDeviceCombo (launchpadCombo, devices,
-                     [&current] (const juce::MidiDeviceInfo& device)
-                     { return device.identifier == current; });
-}
-
-void AppEditor::refreshPortList()
-{
-    auto* midi = services.devices;
-    const auto devices = midi != nullptr ? midi->getInputDevices() : juce::Array<juce::MidiDeviceInfo>();
-
-    if (! takeChangedNames (devices, knownInputNames, portCombo))
-        return;
-
-    const auto current = services.settings != nullptr
-                             ? services.settings->getValue (LaunchpadEngine::mcuPortNameKey)
-                             : juce::String();
-
-    // The port is remembered by name: identifiers of virtual ports change between sessions.
-    fillDeviceCombo (portCombo, devices,
-                     [&current] (const juce::MidiDeviceInfo& device) { return device.name == current; });
-}
-
-void AppEditor::launchpadChosen()
-{
-    auto* midi = services.devices;
-
-    if (midi == nullptr)
-        return;
-
-    const auto id = launchpadCombo.getSelectedId();
-
-    if (id == noneItemId)
-    {
-        midi->setLaunchpadOutput ({});
-        return;
-    }
-
-    // The list may have changed since the combo was filled: only an index still in range counts.
-    const auto devices = midi->getOutputDevices();
-    const auto index = id - firstDeviceItemId;
-
-    if (juce::isPositiveAndBelow (index, devices.size()))
-        midi->setLaunchpadOutput (devices[index].identifier);
-}
-
-void AppEditor::portChosen()
-{
-    auto* settings = services.settings;
-
-    if (settings == nullptr)
-        return;
-
-    const auto id = portCombo.getSelectedId();
-
-    if (id == noneItemId)
-    {
-        settings->setValue (LaunchpadEngine::mcuPortNameKey, juce::String());
-    }
-    else if (auto* midi = services.devices)
-    {
-        const auto devices = midi->getInputDevices();
-        const auto index = id - firstDeviceItemId;
-
-        if (juce::isPositiveAndBelow (index, devices.size()))
-            settings->setValue (LaunchpadEngine::mcuPortNameKey, devices[index].name);
-    }
-
-    settings->saveIfNeeded();
-}
-
-void AppEditor::updateTabs()
-{
-    const auto mode = currentMode();
     audioTab.setSelected (mode == MeterMode::audio);
     mcuTab.setSelected (mode == MeterMode::daw);
+
+    // The rules drawn over the tabs follow the chosen one.
+    repaint (0, 0, getWidth(), tabBarHeight + 1);
+}
+
+void AppEditor::applyMode (int mode)
+{
+    const auto audioMode = mode == MeterMode::audio;
+    meterControls.setControlsVisible (audioMode);
+    deviceChoosers.setPortRowVisible (! audioMode);
+
+    // The visible captions turn green; hidden ones keep whatever they had.
+    const auto captionFont = lookAndFeel.getTextFont (12.0f, 600).withExtraKerningFactor (0.1f);
+    deviceChoosers.launchpadLabel.setFont (captionFont);
+    deviceChoosers.launchpadLabel.setColour (juce::Label::textColourId, Palette::accent);
+
+    if (audioMode)
+    {
+        meterControls.styleCaptions (captionFont, Palette::accent);
+    }
+    else
+    {
+        deviceChoosers.portLabel.setFont (captionFont);
+        deviceChoosers.portLabel.setColour (juce::Label::textColourId, Palette::accent);
+    }
+
+    resized();
 }
 
 void AppEditor::timerCallback()
@@ -319,158 +189,45 @@ void AppEditor::timerCallback()
     {
         shownMode = mode;
         shownStyle = style;
-
-        const auto audioMode = mode == MeterMode::audio;
-
-        for (auto* control : std::initializer_list<juce::Component*>{
-                 &styleCombo, &styleLabel, &boostKnob, &boostLabel, &audioSettingsButton, &monoButton })
-            control->setVisible (audioMode);
-
-        portCombo.setVisible (! audioMode);
-        portLabel.setVisible (! audioMode);
-
-        // The visible captions turn green; hidden ones keep whatever they had.
-        const auto captionFont = lookAndFeel.getTextFont (12.0f, 600).withExtraKerningFactor (0.1f);
-        auto styleCaption = [&captionFont] (juce::Label& label)
-        {
-            label.setFont (captionFont);
-            label.setColour (juce::Label::textColourId, Palette::accent);
-        };
-
-        styleCaption (launchpadLabel);
-
-        if (audioMode)
-        {
-            styleCaption (styleLabel);
-            styleCaption (boostLabel);
-        }
-        else
-        {
-            styleCaption (portLabel);
-        }
-
-        resized();
+        applyMode (mode);
     }
 
-    updateTabs();
-    refreshLaunchpadList();
-
-    if (mode == MeterMode::daw)
-        refreshPortList();
-
-    repaint();
+    updateTabs (mode);
+    deviceChoosers.refreshChangedLists();
+    padView.show (pictureFrame (mode, style), (int) orientationValue.load());
 }
 
 //==============================================================================
 void AppEditor::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::paper);
-    paintTitle (g);
+
+    const juce::Rectangle<int> titleArea (0, 0, leftColumnWidth, tabBarHeight);
+
+    if (g.clipRegionIntersects (titleArea))
+    {
+        // Drawn once on the paper; at the same whole-pixel place the copy has the same pixels.
+        if (! titleCache.isValid())
+        {
+            titleCache = juce::Image (juce::Image::ARGB, titleArea.getWidth(), titleArea.getHeight(), false);
+            juce::Graphics titleGraphics (titleCache);
+            titleGraphics.fillAll (Palette::paper);
+            paintTitle (titleGraphics, lookAndFeel);
+        }
+
+        g.drawImageAt (titleCache, titleArea.getX(), titleArea.getY());
+    }
 
     g.setColour (Palette::rule);
     g.fillRect (leftColumnWidth, tabBarHeight + 1, 1, getHeight() - (tabBarHeight + 1));
-
-    moreHelpArea = {};
-
-    if (! warningArea.isEmpty())
-        paintWarnings (g);
-
-    paintPicture (g);
 }
 
-void AppEditor::paintTitle (juce::Graphics& g)
-{
-    const auto font = lookAndFeel.getMonoFont (24.0f, 400).withExtraKerningFactor (0.02f);
-    const juce::String backslash ("\\"), name (ProductInfo::name);
-    const auto a = textWidth (font, backslash);
-    const auto b = textWidth (font, name);
-    const auto x0 = ((float) leftColumnWidth - (a + 2.0f + b)) * 0.5f;
-
-    g.setFont (font);
-    g.setColour (Palette::accent);
-    g.drawText (backslash, juce::Rectangle<float> (x0, 0.0f, a + 1.0f, (float) tabBarHeight),
-                juce::Justification::centredLeft, false);
-    g.setColour (Palette::ink);
-    g.drawText (name, juce::Rectangle<float> (x0 + a + 2.0f, 0.0f, b + 4.0f, (float) tabBarHeight),
-                juce::Justification::centredLeft, false);
-}
-
-void AppEditor::paintWarnings (juce::Graphics& g)
-{
-    const auto area = warningArea.toFloat();
-    const auto normalFont = lookAndFeel.getTextFont (18.0f, 400);
-    const auto strongFont = lookAndFeel.getTextFont (18.0f, 600);
-    const auto headingFont = lookAndFeel.getTextFont (22.0f, 600);
-    const auto linkHeight = normalFont.getHeight() + 3.0f;
-
-    auto requirement = wrappedText (juce::Justification::centred, 3.0f);
-    appendHighlighted (requirement, "MCU METER mode requires a VIRTUAL MIDI PORT.", normalFont, strongFont,
-                       Palette::ink, Palette::accent);
-
-    auto heading = wrappedText (juce::Justification::centred, 0.0f);
-    heading.append ("WARNINGS", headingFont, Palette::ink);
-
-    auto claim = wrappedText (juce::Justification::centred, 3.0f);
-    appendHighlighted (claim,
-                       "Your DAW might claim the LAUNCHPAD for itself. Set the Control Surface to "
-                           + inQuotes ("None") + " to stop it.",
-                       normalFont, strongFont, Palette::ink, Palette::accent);
-
-    const auto h1 = layoutHeight (requirement, area.getWidth());
-    const auto h2 = layoutHeight (heading, area.getWidth());
-    const auto h3 = layoutHeight (claim, area.getWidth());
-
-    const auto gap =
-        juce::jmax (12.0f, (area.getHeight() - 16.0f - (h2 + 2.0f + h3 + h1 + linkHeight)) * 0.5f);
-
-    const auto y2 = area.getY() + 16.0f;
-    heading.draw (g, { area.getX(), y2, area.getWidth(), h2 });
-
-    const auto y3 = y2 + h2 + 2.0f;
-    claim.draw (g, { area.getX(), y3, area.getWidth(), h3 });
-
-    const auto y1 = y3 + h3 + gap;
-    requirement.draw (g, { area.getX(), y1, area.getWidth(), h1 });
-
-    const juce::String linkText ("MORE HELP");
-    const auto linkY = y1 + h1 + gap;
-    const auto linkWidth = textWidth (normalFont, linkText);
-    const auto linkX = (area.getWidth() - linkWidth) * 0.5f + area.getX();
-
-    moreHelpArea = { linkX, linkY, linkWidth, linkHeight };
-    g.setColour (Palette::link);
-    drawUnderlined (g, normalFont, linkText, moreHelpArea, 1.5f);
-}
-
-void AppEditor::paintPicture (juce::Graphics& g)
-{
-    const juce::Rectangle<int> outer (leftColumnWidth + pictureInset, tabBarHeight + 1 + pictureInset,
-                                      juce::jmax (0, getWidth() - leftColumnWidth - 2 * pictureInset),
-                                      juce::jmax (0, getHeight() - (tabBarHeight + 1) - 2 * pictureInset));
-
-    if (outer.getWidth() < selectorMarginX)
-        return;
-
-    const juce::Rectangle<int> inner (outer.getX() + selectorMarginX, outer.getY() + selectorMarginY,
-                                      juce::jmax (0, outer.getWidth() - 2 * selectorMarginX),
-                                      juce::jmax (0, outer.getHeight() - 2 * selectorMarginY));
-
-    if (inner.getWidth() < 8 || inner.getHeight() < 8)
-        return;
-
-    const auto cell = juce::jmin (inner.getHeight() / 8, inner.getWidth() / 8);
-    const OrientationSelector selector (outer, inner, cell);
-    orientationAreas = selector.getGroupAreas();
-    selector.paint (g, (int) orientationValue.load());
-    PadPicture (inner, cell).paint (g, pictureFrame());
-}
-
-LedFrame AppEditor::pictureFrame() const
+LedFrame AppEditor::pictureFrame (int mode, int style) const
 {
     // The picture always reads bottom to top; the orientation only steers the device.
     LedFrame frame;
 
-    if (currentMode() == MeterMode::daw)
+    if (mode == MeterMode::daw)
     {
         if (services.dawPicture)
             frame = services.dawPicture();
@@ -479,8 +236,7 @@ LedFrame AppEditor::pictureFrame() const
     }
     else
     {
-        MeterLayout::render (frame, (int) styleValue.load(), processor.getMeter(), processor.getTrail(), 0, 2,
-                             false);
+        MeterLayout::render (frame, style, processor.getMeter(), processor.getTrail(), 0, 2, false);
     }
 
     return frame;
@@ -499,51 +255,6 @@ void AppEditor::paintOverChildren (juce::Graphics& g)
     const auto chosen = (audioTab.isSelected() ? audioTab : mcuTab).getBounds();
     g.fillRect (0, tabBarHeight, chosen.getX(), 1);
     g.fillRect (chosen.getRight(), tabBarHeight, width - chosen.getRight(), 1);
-}
-
-//==============================================================================
-void AppEditor::mouseMove (const juce::MouseEvent& e)
-{
-    const auto position = e.getPosition().toFloat();
-    auto overLink = moreHelpArea.contains (position);
-
-    for (const auto& area : orientationAreas)
-        overLink = overLink || area.contains (position);
-
-    setMouseCursor (overLink ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor)
-                             : juce::MouseCursor());
-}
-
-void AppEditor::mouseExit (const juce::MouseEvent&)
-{
-    setMouseCursor (juce::MouseCursor());
-}
-
-void AppEditor::mouseUp (const juce::MouseEvent& e)
-{
-    const auto position = e.getPosition().toFloat();
-
-    if (moreHelpArea.contains (position))
-    {
-        openSetupGuide();
-        return;
-    }
-
-    for (size_t i = 0; i < orientationAreas.size(); ++i)
-    {
-        if (orientationAreas[i].contains (position))
-        {
-            processor.parameters.getParameterAsValue (ParamIds::orientation) =
-                OrientationSelector::orientationOfGroup (i);
-            repaint();
-            return;
-        }
-    }
-}
-
-void AppEditor::openSetupGuide()
-{
-    launchDialog ("Setup Guide", std::make_unique<HelpPanel> (lookAndFeel));
 }
 
 } // namespace glim

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "editor/Knob.h"
-#include "editor/LookAndFeel_Fernhollow.h"
-#include "editor/ModeTab.h"
-#include "editor/MonoButton.h"
-#include "editor/OrientationSelector.h"
 #include "core/LedGrid.h"
+#include "editor/DawWarnings.h"
+#include "editor/DeviceChoosers.h"
 #include "editor/EditorServices.h"
+#include "editor/LookAndFeel_Fernhollow.h"
+#include "editor/MeterControls.h"
+#include "editor/ModeTab.h"
+#include "editor/PadView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
+#include <atomic>
 
 namespace glim
 {
@@ -18,10 +19,13 @@ namespace glim
 class AppProcessor;
 
 /**
-    The processor's editor, the application's only view: mode tabs, the Launchpad and virtual
-    port choosers, the audio meter's controls, DAW-mode warnings and a live picture of the pads
-    with the orientation selector around it. A 16 ms tick follows the parameters and devices and
-    repaints everything.
+    The processor's editor, the application's only view: the title, the mode tabs, and the panels
+    it lays out — the device choosers and, by mode, the audio meter's controls or the DAW-mode
+    warnings in the left column, the picture of the pads with the orientation selector on the
+    right. A 16 ms tick follows the parameters and the device lists and hands the picture its
+    frame; only what changed is repainted, so a tick on which nothing changed paints nothing.
+
+    Message thread only.
 */
 class AppEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
@@ -34,60 +38,35 @@ public:
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
 
 private:
     friend class AppEditorTestAccess;
 
-    void refreshLaunchpadList();
-    void refreshPortList();
-    void launchpadChosen();
-    void portChosen();
-    void updateTabs();
-    static void placeRow (juce::Rectangle<int>& area, juce::Label& caption, juce::Component& control);
-
+    void applyMode (int mode);
+    void updateTabs (int mode);
     int currentMode() const;
 
-    void paintTitle (juce::Graphics&);
-    void paintWarnings (juce::Graphics&);
-    void paintPicture (juce::Graphics&);
-
     /** The frame the picture shows: the DAW's in MCU mode, else the meter's, never rotated. */
-    LedFrame pictureFrame() const;
-
-    void openSetupGuide();
+    LedFrame pictureFrame (int mode, int style) const;
 
     AppProcessor& processor;
     const EditorServices services;
+
+    // Read on every tick: looked up once.
     const std::atomic<float>& modeValue;
     const std::atomic<float>& styleValue;
     const std::atomic<float>& orientationValue;
 
     LookAndFeel_Fernhollow lookAndFeel;
-    juce::ComboBox launchpadCombo;
-    juce::Label launchpadLabel;
     ModeTab audioTab;
     ModeTab mcuTab;
-    juce::TextButton audioSettingsButton;
-    juce::ComboBox styleCombo;
-    Knob boostKnob;
-    juce::Label styleLabel;
-    juce::Label boostLabel;
-    MonoButton monoButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> styleAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> boostAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> monoAttachment;
-    juce::ComboBox portCombo;
-    juce::Label portLabel;
-    juce::Rectangle<int> warningArea;
-    juce::Rectangle<float> moreHelpArea;
-    std::array<juce::Rectangle<float>, OrientationSelector::numGroups> orientationAreas;
+    DeviceChoosers deviceChoosers;
+    MeterControls meterControls;
+    DawWarnings dawWarnings;
+    PadView padView;
+    juce::Image titleCache;
     int shownMode = -1;
     int shownStyle = -1;
-    juce::StringArray knownOutputNames;
-    juce::StringArray knownInputNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppEditor)
 };

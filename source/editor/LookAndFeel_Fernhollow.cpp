@@ -268,8 +268,10 @@ juce::Font LookAndFeel_Fernhollow::getLabelFont (juce::Label& label)
 {
     const auto font = label.getFont();
     const auto height = font.getHeight() > 0.0f ? font.getHeight() : 15.0f;
-    return getTextFont (height, font.isBold() ? 500 : 400)
-        .withExtraKerningFactor (font.getExtraKerningFactor());
+
+    // JUCE counts only a style named "Bold" as bold: a font on the medium face says so by its style.
+    const auto medium = font.isBold() || font.getTypefaceStyle() == "Medium";
+    return getTextFont (height, medium ? 500 : 400).withExtraKerningFactor (font.getExtraKerningFactor());
 }
 
 //==============================================================================

@@ -128,6 +128,10 @@ void OrientationSelector::paint (juce::Graphics& g, int chosenOrientation) const
 {
     for (size_t i = 0; i < numGroups; ++i)
     {
+        // The circles reach a little past the click area; a group outside the clip changes no pixel.
+        if (! g.clipRegionIntersects (groupAreas[i].expanded (3.0f).getSmallestIntegerContainer()))
+            continue;
+
         const auto& group = orientationGroups[i];
         const auto centre = centres[i];
         const auto isChosen = chosenOrientation == group.value;

@@ -33,10 +33,18 @@ void PadPicture::paint (juce::Graphics& g, const LedFrame& frame) const
     g.setColour (Palette::ink);
     g.fillRoundedRectangle (originX - 2.0f, originY - 2.0f, 8.0f * pitch + 4.0f, 8.0f * pitch + 4.0f, 5.0f);
 
+    // Too small a pitch leaves no room for a pad inside its cell.
+    if (pitch <= 2.0f)
+        return;
+
     for (int row = 0; row < 8; ++row)
     {
         for (int c = 0; c < 8; ++c)
         {
+            // A pad that touches no pixel of the clip would change none: skipping it keeps the pixels.
+            if (! g.clipRegionIntersects (padArea (row, c)))
+                continue;
+
             const auto code = frame[(size_t) (row * 8 + c)];
             const auto colour = padColour (code);
             const auto x = originX + (float) c * pitch;
@@ -52,6 +60,14 @@ void PadPicture::paint (juce::Graphics& g, const LedFrame& frame) const
             }
         }
     }
+}
+
+juce::Rectangle<int> PadPicture::padArea (int row, int column) const
+{
+    // The glow reaches one pixel past the cell on every side; the origin and pitch are whole pixels.
+    const auto x = (int) originX + column * (int) pitch;
+    const auto y = (int) originY + row * (int) pitch;
+    return { x - 1, y - 1, (int) pitch + 2, (int) pitch + 2 };
 }
 
 } // namespace glim

@@ -20,8 +20,11 @@ public:
     /** Red and green from the code's two brightness levels (0..3); a pad with neither is dark. */
     static juce::Colour padColour (uint8_t code);
 
-    /** Paints the frame as it is, row 0 at the top. */
+    /** Paints the frame as it is, row 0 at the top. Pads whose area lies outside the clip are skipped. */
     void paint (juce::Graphics&, const LedFrame& frame) const;
+
+    /** Every pixel a pad and its glow may touch: what must be repainted when its colour changes. */
+    juce::Rectangle<int> padArea (int row, int column) const;
 
 private:
     float originX;

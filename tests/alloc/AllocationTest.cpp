@@ -1,6 +1,11 @@
-// The audio callback in steady running: no heap allocation and no lock but the outgoing queue's.
-// Every allocation and mutex lock made on this thread while `watching` is set is counted.
+// The audio callback in steady running: no heap allocation and no lock but the outgoing queue's;
+// and the message thread's two ticks (the engine's 8 ms one, the shown editor's 16 ms one): no
+// heap allocation. Every allocation and mutex lock made on this thread while `watching` is set is
+// counted.
+#include "editor/AppEditor.h"
+#include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
+#include "testing/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -417,4 +422,175 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
     EXPECT_GT (locks, 100);     // and the lock wrapper saw the queue being used
     EXPECT_EQ (allocations, 0) << "over " << blocks << " blocks";
     EXPECT_TRUE (onlyQueueLocked);
+}
+
+//==============================================================================
+namespace juce::detail
+{
+// The framework's own dispatch step (no modal loops in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace
+{
+/** Devices that take every message and keep none: the Launchpad output and the DAW port. */
+class QuietDevices : public glim::MidiDevices
+{
+public:
+    class QuietOutput : public Output
+    {
+    public:
+        void sendMessageNow (const juce::MidiMessage&) override { ++sent; }
+        long sent = 0;
+    };
+
+    class QuietInput : public Input
+    {
+    public:
+        void start() override {}
+        void stop() override {}
+    };
+
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override
+    {
+        return { juce::MidiDeviceInfo ("Launchpad", "lp") };
+    }
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override
+    {
+        return { juce::MidiDeviceInfo ("DAW Out", "daw") };
+    }
+    juce::String getLaunchpadOutputIdentifier() override { return "lp"; }
+    Output* getLaunchpadOutput() override { return &launchpad; }
+    void setLaunchpadOutput (const juce::String&) override {}
+    void reopenLaunchpadOutput() override {}
+    void addChangeListener (juce::ChangeListener*) override {}
+    void removeChangeListener (juce::ChangeListener*) override {}
+    void addDeviceListListener (juce::ChangeListener*) override {}
+    void removeDeviceListListener (juce::ChangeListener*) override {}
+    std::unique_ptr<Input> openInput (const juce::String&, juce::MidiInputCallback&) override
+    {
+        return std::make_unique<QuietInput>();
+    }
+    std::unique_ptr<Output> openOutput (const juce::String&) override { return nullptr; }
+
+    QuietOutput launchpad;
+};
+
+/** Runs the message queue for a moment, as between two ticks of the app. */
+void runMessages()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 5;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** A DAW's meter message for a strip: channel pressure 0xD0, strip in the high nibble, level 0..12. */
+juce::MidiMessage dawMeter (int strip, int level)
+{
+    return juce::MidiMessage::channelPressureChange (1, strip * 16 + level);
+}
+} // namespace
+
+TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 352; // an 8 ms tick's worth of audio
+
+    QuietDevices devices;
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    juce::TemporaryFile settingsFile (".mcu");
+    juce::PropertiesFile settings (settingsFile.getFile(), options);
+    settings.setValue (glim::LaunchpadEngine::mcuPortNameKey, "DAW Out");
+
+    glim::AppProcessor processor;
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+    glim::LaunchpadEngine engine (devices, &processor, &settings);
+
+    glim::EditorServices services;
+    services.devices = &devices;
+    services.settings = &settings;
+    services.dawPicture = [&engine] { return engine.getDawPicture(); };
+    glim::AppEditor editor (processor, services);
+    editor.setVisible (true);
+
+    // Shown in a window that paints what it is asked to, as the app's window does (JUCE's own X11
+    // window may grow its list of areas to paint when the display falls behind: not the tick's doing).
+    image_test::TestWindow window (editor);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    MusicLikeSignal signal (rate);
+    long engineTicks = 0, editorTicks = 0, engineAllocations = 0, editorAllocations = 0;
+
+    // The ticks as the app runs them: audio blocks between them, the window painting after them.
+    const auto run = [&] (int ticks, bool counted, bool dawMode)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            // The engine logs its message rate once every so many ticks (a log line, made outside
+            // steady running's budget): those ticks are not counted.
+            const auto rateLineTick = (engineTicks + 1) % glim::LaunchpadEngine::ticksPerRateLine == 0;
+
+            if (dawMode)
+            {
+                for (int strip = 0; strip < 8; ++strip)
+                    engine.handleIncomingMidiMessage (nullptr, dawMeter (strip, (i * 3 + strip * 5) % 13));
+            }
+            else
+            {
+                signal.fill (buffer);
+                processor.processBlock (buffer, midi);
+            }
+
+            {
+                Watching w;
+                engine.timerCallback();
+
+                if (counted && ! rateLineTick)
+                    engineAllocations += w.allocations();
+            }
+
+            ++engineTicks;
+
+            if (i % 2 == 1)
+            {
+                {
+                    Watching w;
+                    editor.timerCallback();
+
+                    if (counted)
+                    {
+                        editorAllocations += w.allocations();
+                        ++editorTicks;
+                    }
+                }
+
+                window.flush();
+                runMessages();
+            }
+        }
+    };
+
+    for (const auto dawMode : { false, true })
+    {
+        processor.parameters.getParameterAsValue (glim::ParamIds::mode) = dawMode ? 1 : 0;
+
+        for (int style = 0; style < 5; ++style)
+        {
+            setParameter (processor, glim::ParamIds::meterStyle, (float) style);
+            run (60, false, dawMode); // warm-up: the mode switch, the port, the first pictures
+            run (200, true, dawMode);
+        }
+    }
+
+    EXPECT_GT (devices.launchpad.sent, 500) << "the ticks did drive the pads";
+    EXPECT_GE (editorTicks, 1000);
+    EXPECT_EQ (engineAllocations, 0) << "over " << engineTicks << " engine ticks";
+    EXPECT_EQ (editorAllocations, 0) << "over " << editorTicks << " editor ticks";
 }

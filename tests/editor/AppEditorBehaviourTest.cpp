@@ -255,21 +255,63 @@ TEST (AppEditorControls, ListsRebuildOnlyWhenTheDeviceNamesChange)
 
     // The same names: the shown choice is left alone even if the default output moved.
     f.midi.launchpadIdentifier = "id-b";
+    f.midi.notifyDeviceListChanged();
     editor.timerCallback();
     EXPECT_EQ (combo.getSelectedId(), 2);
 
     f.midi.outputs.add (device ("C", "id-c"));
+    f.midi.notifyDeviceListChanged();
     editor.timerCallback();
     EXPECT_EQ (combo.getNumItems(), 4);
     EXPECT_EQ (combo.getSelectedId(), 3);
 
     // The port list follows only in DAW Meter mode.
     f.midi.inputs = { device ("loopMIDI Port", "p") };
+    f.midi.notifyDeviceListChanged();
     editor.timerCallback();
     EXPECT_EQ (f.access->portCombo().getNumItems(), 1);
     f.setParameter (glim::ParamIds::mode, 1);
     editor.timerCallback();
     EXPECT_EQ (f.access->portCombo().getNumItems(), 2);
+}
+
+TEST (AppEditorControls, DeviceListsAreReadOnlyAfterTheirChangeIsNotified)
+{
+    for (const auto mode : { 0, 1 })
+    {
+        EditorFixture f;
+        f.setParameter (glim::ParamIds::mode, mode);
+        f.midi.outputs = { device ("A", "id-a") };
+        f.midi.inputs = { device ("DAW Out", "d") };
+        auto& editor = f.makeEditor();
+        auto& a = *f.access;
+        auto& chooser = mode == 0 ? a.launchpadCombo() : a.portCombo();
+        auto& list = mode == 0 ? f.midi.outputs : f.midi.inputs;
+        SCOPED_TRACE ("mode " + std::to_string (mode));
+
+        editor.timerCallback();
+        const auto reads = f.midi.listReads;
+
+        for (int i = 0; i < 10; ++i)
+            editor.timerCallback();
+
+        EXPECT_EQ (f.midi.listReads, reads) << "no tick reads an unchanged list";
+
+        // A new device shows at the first tick after the notification, a vanished one goes as soon.
+        list.add (device ("New", "n"));
+        editor.timerCallback();
+        EXPECT_EQ (chooser.getNumItems(), 2) << "nothing was notified yet";
+        f.midi.notifyDeviceListChanged();
+        editor.timerCallback();
+        EXPECT_EQ (chooser.getNumItems(), 3);
+        EXPECT_EQ (chooser.getItemText (2), "New");
+
+        list.remove (0);
+        f.midi.notifyDeviceListChanged();
+        editor.timerCallback();
+        EXPECT_EQ (chooser.getNumItems(), 2);
+        EXPECT_EQ (chooser.getItemText (1), "New");
+    }
 }
 
 TEST (AppEditorControls, AudioSettingsButtonCallsTheProcessorsHandlerWhenSet)
@@ -329,7 +371,7 @@ TEST (AppEditorMouse, ClickOnAnOrientationGroupChoosesIt)
         render (editor);
 
         const auto area = f.access->orientationArea (group);
-        editor.mouseUp (mouseAt (editor, firstPixelIn (area)));
+        mouseUpAt (editor, firstPixelIn (area));
         EXPECT_EQ (f.parameter (glim::ParamIds::orientation), (float) expectedValue[group])
             << "group " << group;
     }
@@ -344,9 +386,9 @@ TEST (AppEditorMouse, ClicksOutsideThePaintedAreasChangeNothing)
 
     for (int group = 0; group < 4; ++group)
         for (const auto point : pixelsAround (f.access->orientationArea (group)))
-            editor.mouseUp (mouseAt (editor, point));
+            mouseUpAt (editor, point);
 
-    editor.mouseUp (mouseAt (editor, { 400.0f, 240.0f })); // on the pads
+    mouseUpAt (editor, { 400.0f, 240.0f }); // on the pads
 
     EXPECT_EQ (f.parameter (glim::ParamIds::orientation), 2.0f);
 }
@@ -407,12 +449,12 @@ TEST (AppEditorMouse, PointingHandOverTheClickableAreasOnly)
 
     for (const auto& c : cases)
     {
-        editor.mouseMove (mouseAt (editor, c.position));
-        EXPECT_EQ (editor.getMouseCursor() == juce::MouseCursor::PointingHandCursor, c.hand)
-            << c.position.toString();
+        mouseMoveAt (editor, c.position);
+        EXPECT_EQ (pointingHandAt (editor, c.position), c.hand) << c.position.toString();
     }
 
-    editor.mouseMove (mouseAt (editor, f.access->orientationArea (0).getCentre()));
-    editor.mouseExit (mouseAt (editor, { 0.0f, 0.0f }));
-    EXPECT_FALSE (editor.getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+    const auto groupCentre = f.access->orientationArea (0).getCentre();
+    mouseMoveAt (editor, groupCentre);
+    mouseExitAt (editor, groupCentre);
+    EXPECT_FALSE (pointingHandAt (editor, groupCentre));
 }

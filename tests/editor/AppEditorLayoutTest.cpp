@@ -12,11 +12,11 @@ struct Placement
     juce::Rectangle<int> bounds;
 };
 
-void expectPlacements (const std::vector<Placement>& placements)
+void expectPlacements (const glim::AppEditorTestAccess& access, const std::vector<Placement>& placements)
 {
     for (const auto& p : placements)
-        EXPECT_EQ (p.component->getBounds(), p.bounds)
-            << p.name << " is at " << p.component->getBounds().toString() << ", expected "
+        EXPECT_EQ (access.boundsOf (*p.component), p.bounds)
+            << p.name << " is at " << access.boundsOf (*p.component).toString() << ", expected "
             << p.bounds.toString();
 }
 } // namespace
@@ -30,18 +30,18 @@ TEST (AppEditorLayout, AudioColumnAndTabsAtDefaultSize)
 
     EXPECT_EQ (editor.getWidth(), 640);
     EXPECT_EQ (editor.getHeight(), 445);
-    expectPlacements ({
-        { "launchpad caption", &a.launchpadLabel(), { 14, 51, 164, 14 } },
-        { "launchpad combo", &a.launchpadCombo(), { 14, 69, 164, 28 } },
-        { "style caption", &a.styleLabel(), { 14, 111, 164, 14 } },
-        { "style combo", &a.styleCombo(), { 14, 129, 164, 28 } },
-        { "boost caption", &a.boostLabel(), { 14, 190, 164, 14 } },
-        { "knob", &a.boostKnob(), { 44, 208, 104, 122 } },
-        { "mono", &a.monoButton(), { 46, 330, 100, 40 } },
-        { "settings", &a.audioSettingsButton(), { 14, 403, 164, 28 } },
-        { "audio tab", &a.audioTab(), { 192, 0, 224, 36 } },
-        { "mcu tab", &a.mcuTab(), { 416, 0, 224, 36 } },
-    });
+    expectPlacements (a, {
+                             { "launchpad caption", &a.launchpadLabel(), { 14, 51, 164, 14 } },
+                             { "launchpad combo", &a.launchpadCombo(), { 14, 69, 164, 28 } },
+                             { "style caption", &a.styleLabel(), { 14, 111, 164, 14 } },
+                             { "style combo", &a.styleCombo(), { 14, 129, 164, 28 } },
+                             { "boost caption", &a.boostLabel(), { 14, 190, 164, 14 } },
+                             { "knob", &a.boostKnob(), { 44, 208, 104, 122 } },
+                             { "mono", &a.monoButton(), { 46, 330, 100, 40 } },
+                             { "settings", &a.audioSettingsButton(), { 14, 403, 164, 28 } },
+                             { "audio tab", &a.audioTab(), { 192, 0, 224, 36 } },
+                             { "mcu tab", &a.mcuTab(), { 416, 0, 224, 36 } },
+                         });
     EXPECT_TRUE (a.warningArea().isEmpty());
 }
 
@@ -53,19 +53,19 @@ TEST (AppEditorLayout, DawColumnLeavesTheRestForTheWarnings)
     editor.timerCallback();
     auto& a = *f.access;
 
-    expectPlacements ({
-        { "launchpad caption", &a.launchpadLabel(), { 14, 51, 164, 14 } },
-        { "launchpad combo", &a.launchpadCombo(), { 14, 69, 164, 28 } },
-        { "port caption", &a.portLabel(), { 14, 105, 164, 14 } },
-        { "port combo", &a.portCombo(), { 14, 123, 164, 28 } },
-    });
+    expectPlacements (a, {
+                             { "launchpad caption", &a.launchpadLabel(), { 14, 51, 164, 14 } },
+                             { "launchpad combo", &a.launchpadCombo(), { 14, 69, 164, 28 } },
+                             { "port caption", &a.portLabel(), { 14, 105, 164, 14 } },
+                             { "port combo", &a.portCombo(), { 14, 123, 164, 28 } },
+                         });
     EXPECT_EQ (a.warningArea(), juce::Rectangle<int> (14, 159, 164, 272));
 
     // Back in Audio Meter mode the warnings go away with the next tick.
     f.setParameter (glim::ParamIds::mode, 0);
     editor.timerCallback();
     EXPECT_TRUE (a.warningArea().isEmpty());
-    EXPECT_EQ (a.styleCombo().getBounds(), juce::Rectangle<int> (14, 129, 164, 28));
+    EXPECT_EQ (a.boundsOf (a.styleCombo()), juce::Rectangle<int> (14, 129, 164, 28));
 }
 
 TEST (AppEditorLayout, ShorterEditorSharesFreeHeightThenShrinksTheLowerGapAndButton)
@@ -91,10 +91,10 @@ TEST (AppEditorLayout, ShorterEditorSharesFreeHeightThenShrinksTheLowerGapAndBut
         editor.setSize (640, c.height);
         auto& a = *f.access;
 
-        EXPECT_EQ (a.boostLabel().getY(), c.boostCaptionY) << "height " << c.height;
-        EXPECT_EQ (a.boostKnob().getY(), c.boostCaptionY + 18) << "height " << c.height;
-        EXPECT_EQ (a.monoButton().getY(), c.boostCaptionY + 140) << "height " << c.height;
-        EXPECT_EQ (a.audioSettingsButton().getBounds(), c.settings) << "height " << c.height;
+        EXPECT_EQ (a.boundsOf (a.boostLabel()).getY(), c.boostCaptionY) << "height " << c.height;
+        EXPECT_EQ (a.boundsOf (a.boostKnob()).getY(), c.boostCaptionY + 18) << "height " << c.height;
+        EXPECT_EQ (a.boundsOf (a.monoButton()).getY(), c.boostCaptionY + 140) << "height " << c.height;
+        EXPECT_EQ (a.boundsOf (a.audioSettingsButton()), c.settings) << "height " << c.height;
     }
 }
 

@@ -323,3 +323,88 @@ TEST (AppEditorPaint, TitleAndTabRules)
         EXPECT_GT (countPixels (image, title, [] (juce::Colour p) { return isNear (p, ink, 20); }), 50);
     }
 }
+
+namespace
+{
+/** The look with the label font's face forced, to draw a caption as it would look in that face. */
+class LabelFaceLook : public glim::LookAndFeel_Fernhollow
+{
+public:
+    explicit LabelFaceLook (int weightToUse)
+        : weight (weightToUse)
+    {
+    }
+
+    juce::Font getLabelFont (juce::Label& label) override
+    {
+        return getTextFont (label.getFont().getHeight(), weight)
+            .withExtraKerningFactor (label.getFont().getExtraKerningFactor());
+    }
+
+private:
+    int weight;
+};
+
+/** A caption's pixels: the label drawn alone on the paper. */
+juce::Image captionImage (juce::Label& label)
+{
+    juce::Image image (juce::Image::ARGB, label.getWidth(), label.getHeight(), false);
+    juce::Graphics g (image);
+    g.fillAll (paper);
+    label.paintEntireComponent (g, true);
+    return image;
+}
+
+/** The same caption drawn in a given weight of Inter. */
+juce::Image captionInWeight (const juce::Label& shown, int weight)
+{
+    LabelFaceLook look (weight);
+    juce::Label copy;
+    copy.setLookAndFeel (&look);
+    copy.setText (shown.getText(), juce::dontSendNotification);
+    copy.setFont (shown.getFont());
+    copy.setJustificationType (shown.getJustificationType());
+    copy.setColour (juce::Label::textColourId, shown.findColour (juce::Label::textColourId));
+    copy.setSize (shown.getWidth(), shown.getHeight());
+    auto image = captionImage (copy);
+    copy.setLookAndFeel (nullptr);
+    return image;
+}
+
+} // namespace
+
+TEST (AppEditorPaint, SectionCaptionsAreDrawnInInterMedium)
+{
+    for (const auto mode : { 0, 1 })
+    {
+        EditorFixture f;
+        f.setParameter (glim::ParamIds::mode, mode);
+        auto& editor = f.makeEditor();
+        editor.timerCallback();
+        auto& a = *f.access;
+
+        std::vector<juce::Label*> captions{ &a.launchpadLabel() };
+
+        if (mode == 0)
+        {
+            captions.push_back (&a.styleLabel());
+            captions.push_back (&a.boostLabel());
+        }
+        else
+        {
+            captions.push_back (&a.portLabel());
+        }
+
+        for (auto* caption : captions)
+        {
+            SCOPED_TRACE (caption->getText().toStdString());
+            const auto shown = captionImage (*caption);
+            const auto medium = captionInWeight (*caption, 500);
+            const auto regular = captionInWeight (*caption, 400);
+
+            ASSERT_FALSE (sameImages (medium, regular)) << "the two faces must be told apart";
+            EXPECT_TRUE (sameImages (shown, medium)) << "drawn in Inter Medium";
+            EXPECT_FALSE (sameImages (shown, regular)) << "not in Inter Regular";
+        }
+    }
+}

@@ -24,24 +24,46 @@ public:
     {
     }
 
-    juce::ComboBox& launchpadCombo() { return editor.launchpadCombo; }
-    juce::Label& launchpadLabel() { return editor.launchpadLabel; }
+    juce::ComboBox& launchpadCombo() { return editor.deviceChoosers.launchpadCombo; }
+    juce::Label& launchpadLabel() { return editor.deviceChoosers.launchpadLabel; }
     ModeTab& audioTab() { return editor.audioTab; }
     ModeTab& mcuTab() { return editor.mcuTab; }
-    juce::TextButton& audioSettingsButton() { return editor.audioSettingsButton; }
-    juce::ComboBox& styleCombo() { return editor.styleCombo; }
-    Knob& boostKnob() { return editor.boostKnob; }
-    juce::Label& styleLabel() { return editor.styleLabel; }
-    juce::Label& boostLabel() { return editor.boostLabel; }
-    MonoButton& monoButton() { return editor.monoButton; }
-    juce::ComboBox& portCombo() { return editor.portCombo; }
-    juce::Label& portLabel() { return editor.portLabel; }
+    juce::TextButton& audioSettingsButton() { return editor.meterControls.audioSettingsButton; }
+    juce::ComboBox& styleCombo() { return editor.meterControls.styleCombo; }
+    Knob& boostKnob() { return editor.meterControls.boostKnob; }
+    juce::Label& styleLabel() { return editor.meterControls.styleLabel; }
+    juce::Label& boostLabel() { return editor.meterControls.boostLabel; }
+    MonoButton& monoButton() { return editor.meterControls.monoButton; }
+    juce::ComboBox& portCombo() { return editor.deviceChoosers.portCombo; }
+    juce::Label& portLabel() { return editor.deviceChoosers.portLabel; }
+    PadView& padView() { return editor.padView; }
 
-    juce::Rectangle<int> warningArea() const { return editor.warningArea; }
-    juce::Rectangle<float> moreHelpArea() const { return editor.moreHelpArea; }
+    /** A control's bounds in the editor's coordinates, wherever it sits among the editor's panels. */
+    juce::Rectangle<int> boundsOf (const juce::Component& control) const
+    {
+        return editor.getLocalArea (&control, control.getLocalBounds());
+    }
+
+    /** The warnings' area in the editor's coordinates; empty while they are not shown. */
+    juce::Rectangle<int> warningArea() const
+    {
+        return editor.dawWarnings.isVisible() ? editor.dawWarnings.getBounds() : juce::Rectangle<int>();
+    }
+
+    /** The help link's area in the editor's coordinates; empty while it is not drawn. */
+    juce::Rectangle<float> moreHelpArea() const
+    {
+        const auto link = editor.dawWarnings.getLinkArea();
+
+        if (warningArea().isEmpty() || link.isEmpty())
+            return {};
+
+        return link + editor.dawWarnings.getPosition().toFloat();
+    }
+
     juce::Rectangle<float> orientationArea (int group) const
     {
-        return editor.orientationAreas[(size_t) group];
+        return editor.padView.getGroupAreas()[(size_t) group] + editor.padView.getPosition().toFloat();
     }
 
     /** The controls shown only in Audio Meter mode, and only in DAW Meter mode. */
@@ -75,8 +97,18 @@ public:
     juce::String launchpadIdentifier;
     juce::StringArray chosenOutputs;
 
-    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override { return outputs; }
-    juce::Array<juce::MidiDeviceInfo> getInputDevices() override { return inputs; }
+    int listReads = 0;
+
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override
+    {
+        ++listReads;
+        return outputs;
+    }
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override
+    {
+        ++listReads;
+        return inputs;
+    }
     juce::String getLaunchpadOutputIdentifier() override { return launchpadIdentifier; }
     Output* getLaunchpadOutput() override { return nullptr; }
 
@@ -90,8 +122,20 @@ public:
 
     void addChangeListener (juce::ChangeListener*) override {}
     void removeChangeListener (juce::ChangeListener*) override {}
-    void addDeviceListListener (juce::ChangeListener*) override {}
-    void removeDeviceListListener (juce::ChangeListener*) override {}
+    void addDeviceListListener (juce::ChangeListener* listener) override { listListeners.add (listener); }
+    void removeDeviceListListener (juce::ChangeListener* listener) override
+    {
+        listListeners.removeFirstMatchingValue (listener);
+    }
+
+    /** Tells the listeners that the lists changed, as the device layer does when a device comes or goes. */
+    void notifyDeviceListChanged()
+    {
+        for (auto* listener : listListeners)
+            listener->changeListenerCallback (nullptr);
+    }
+
+    juce::Array<juce::ChangeListener*> listListeners;
 
     std::unique_ptr<Input> openInput (const juce::String&, juce::MidiInputCallback&) override
     {
@@ -155,6 +199,44 @@ inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> 
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {},
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
                              &component, now, position, now, 1, false);
+}
+
+/** The deepest component under a position of `top`, and the position in its own coordinates:
+    where the window would send a mouse event. */
+inline std::pair<juce::Component*, juce::Point<float>> targetAt (juce::Component& top,
+                                                                 juce::Point<float> position)
+{
+    auto* target = top.getComponentAt (position);
+
+    if (target == nullptr)
+        target = &top;
+
+    return { target, target->getLocalPoint (&top, position) };
+}
+
+/** A mouse release, a move and an exit at a position of `top`, given to the component under it. */
+inline void mouseUpAt (juce::Component& top, juce::Point<float> position)
+{
+    const auto [target, local] = targetAt (top, position);
+    target->mouseUp (mouseAt (*target, local));
+}
+
+inline void mouseMoveAt (juce::Component& top, juce::Point<float> position)
+{
+    const auto [target, local] = targetAt (top, position);
+    target->mouseMove (mouseAt (*target, local));
+}
+
+inline void mouseExitAt (juce::Component& top, juce::Point<float> position)
+{
+    const auto [target, local] = targetAt (top, position);
+    target->mouseExit (mouseAt (*target, local));
+}
+
+/** Whether the pointer shows a pointing hand at a position of `top`: the cursor of the component under it. */
+inline bool pointingHandAt (juce::Component& top, juce::Point<float> position)
+{
+    return targetAt (top, position).first->getMouseCursor() == juce::MouseCursor::PointingHandCursor;
 }
 
 /** The first and last whole-pixel mouse positions inside an area (events carry whole pixels). */
