@@ -188,7 +188,16 @@ grep -q '<VALUE name="jackLaunchpadPort" val="Launchpad S:in"/>' "$settings" ||
 lines_before=$(wc -l <"$work/device.rec")
 launch_own_app || exit 1
 wait_for_records $((lines_before + 18)) || fail "no takeover after the restart"
-[ "$(received_from $((lines_before + 1)) | head -n 18)" = "$expected_takeover" ] ||
+# The restored output is open before its change notification arrives, so the first audio frame
+# may reach the device ahead of the takeover; the takeover starts at the first reset.
+reset_line=""
+for _ in $(seq 1 100); do
+  reset_line=$(received_from $((lines_before + 1)) | grep -n -m 1 '^B0 00 00$' | cut -d: -f1 || true)
+  [ -n "$reset_line" ] && wait_for_records $((lines_before + reset_line + 17)) && break
+  sleep 0.05
+done
+[ -n "$reset_line" ] || fail "no reset after the restart"
+[ "$(received_from $((lines_before + reset_line)) | head -n 18)" = "$expected_takeover" ] ||
   fail "takeover after the restart differs"
 expect_line=$(grep -c 'Window created, MIDI device: Launchpad S:in' "$log")
 [ "$expect_line" -ge 1 ] || fail "the restarted app does not name the JACK Launchpad"
