@@ -149,6 +149,14 @@ private:
         }
         else if (startsWith (position, "<?"))
         {
+            // Only the declaration before the root is ever written; JUCE's parser can loop on one
+            // inside the document.
+            if (sawElement)
+            {
+                problem = atByte ("a processing instruction inside the document", start);
+                return;
+            }
+
             position += 2;
             skipPast ("?>", "an unterminated processing instruction");
         }

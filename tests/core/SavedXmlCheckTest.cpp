@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         TextCase{ "settings_as_written", goodSettings, nullptr },
         TextCase{ "byte_order_mark", "\xef\xbb\xbf<a/>", nullptr },
-        TextCase{ "comment_pi_cdata", "<?xml?><!-- <a> --><a><![CDATA[<b><c>]]><?pi <d>?></a>", nullptr },
+        TextCase{ "comment_pi_cdata", "<?xml?><!-- <a> --><a><![CDATA[<b><c>]]></a>", nullptr },
+        TextCase{ "pi_inside_document", "<?xml?><a><?xml version=\"1.0\"?>></a>",
+                  "a processing instruction inside the document" },
         TextCase{ "four_byte_character", "<a v=\"\xf0\x9f\x8e\x9b\"/>", nullptr },
         TextCase{ "deepest_allowed", nested (SavedXmlCheck::maxDepth), nullptr },
         TextCase{ "quoted_markup", "<a v='<b>' w=\"/>\"><c/></a>", nullptr },
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "unterminated_open_tag", "<a", "an unterminated tag" },
         TextCase{ "unterminated_comment", "<a><!-- </a>", "an unterminated comment" },
         TextCase{ "unterminated_cdata", "<a><![CDATA[ </a>", "an unterminated CDATA section" },
-        TextCase{ "unterminated_pi", "<a><? </a>", "an unterminated processing instruction" },
+        TextCase{ "unterminated_pi", "<? <a/>", "an unterminated processing instruction" },
         TextCase{ "unterminated_closing_tag", "<a></a", "an unterminated closing tag" },
         TextCase{ "closing_without_opening", "</a><a/>", "a closing tag without an opening tag" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
