@@ -114,6 +114,10 @@ public:
         if (problem.empty() && ! sawElement)
             problem = "no element";
 
+        // JUCE's parser can loop at the end of a document whose elements are left open.
+        if (problem.empty() && depth > 0)
+            problem = "an element left open";
+
         return problem;
     }
 

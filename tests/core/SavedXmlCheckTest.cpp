@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "unterminated_cdata", "<a><![CDATA[ </a>", "an unterminated CDATA section" },
         TextCase{ "unterminated_pi", "<? <a/>", "an unterminated processing instruction" },
         TextCase{ "unterminated_closing_tag", "<a></a", "an unterminated closing tag" },
-        TextCase{ "closing_without_opening", "</a><a/>", "a closing tag without an opening tag" }),
+        TextCase{ "closing_without_opening", "</a><a/>", "a closing tag without an opening tag" },
+        TextCase{ "element_left_open", "<a><b/><c>", "an element left open" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 struct BlockCase
