@@ -1,5 +1,7 @@
 #include "core/SavedXmlCheck.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstring>
 
@@ -186,45 +188,65 @@ private:
         }
     }
 
+    static bool isNameByte (char c)
+    {
+        const auto u = (unsigned char) c;
+        return u >= 0x80 || std::isalnum (u) != 0 || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    /** Moves past a name; false when there is none here. */
+    bool skipName()
+    {
+        const auto start = position;
+
+        while (position < text.size() && isNameByte (text[position]))
+            ++position;
+
+        return position > start;
+    }
+
+    void skipSpace()
+    {
+        while (position < text.size() && isSpace (text[position]))
+            ++position;
+    }
+
+    // A tag is a name, then attributes written name="value" or name='value': JUCE's parser can
+    // loop on an attribute written any other way.
     void scanOpeningTag()
     {
         const auto start = position++;
         sawElement = true;
 
+        if (! skipName())
+        {
+            problem = atByte (position < text.size() ? "a tag without a name" : "an unterminated tag", start);
+            return;
+        }
+
         while (problem.empty())
         {
+            skipSpace();
+
             if (position >= text.size())
             {
                 problem = atByte ("an unterminated tag", start);
                 return;
             }
 
-            const auto c = text[position];
-
-            if (c == '<')
+            if (startsWith (position, "/>"))
             {
-                problem = atByte ("a '<' inside a tag", position);
+                position += 2;
                 return;
             }
 
-            if (c == '"' || c == '\'')
+            if (text[position] == '>')
             {
-                scanQuoted (c);
-                continue;
-            }
-
-            if (c == '&')
-            {
-                scanEntity();
-                continue;
-            }
-
-            if (c == '>')
-            {
-                const bool isEmptyElement = text[position - 1] == '/';
                 ++position;
 
-                if (! isEmptyElement && ++depth > SavedXmlCheck::maxDepth)
+                if (++depth > SavedXmlCheck::maxDepth)
                     problem = atByte (("elements nested deeper than "
                                        + std::to_string (SavedXmlCheck::maxDepth) + " levels")
                                           .c_str(),
@@ -232,7 +254,50 @@ private:
                 return;
             }
 
+            if (text[position] == '<')
+            {
+                problem = atByte ("a '<' inside a tag", position);
+                return;
+            }
+
+            const auto attribute = position;
+
+            if (! skipName())
+            {
+                problem = atByte ("a malformed attribute", attribute);
+                return;
+            }
+
+            skipSpace();
+
+            if (position >= text.size())
+            {
+                problem = atByte ("an unterminated tag", start);
+                return;
+            }
+
+            if (text[position] != '=')
+            {
+                problem = atByte ("a malformed attribute", attribute);
+                return;
+            }
+
             ++position;
+            skipSpace();
+
+            if (position >= text.size())
+            {
+                problem = atByte ("an unterminated tag", start);
+                return;
+            }
+
+            if (text[position] != '"' && text[position] != '\'')
+            {
+                problem = atByte ("a malformed attribute", attribute);
+                return;
+            }
+
+            scanQuoted (text[position]);
         }
     }
 

@@ -143,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "unterminated_pi", "<? <a/>", "an unterminated processing instruction" },
         TextCase{ "unterminated_closing_tag", "<a></a", "an unterminated closing tag" },
         TextCase{ "closing_without_opening", "</a><a/>", "a closing tag without an opening tag" },
-        TextCase{ "element_left_open", "<a><b/><c>", "an element left open" }),
+        TextCase{ "element_left_open", "<a><b/><c>", "an element left open" },
+        TextCase{ "attribute_without_equals", "<a v%\"0\"/>", "a malformed attribute" },
+        TextCase{ "attribute_without_quotes", "<a v=0/>", "a malformed attribute" },
+        TextCase{ "tag_without_name", "<a>< b/></a>", "a tag without a name" }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 struct BlockCase
