@@ -85,7 +85,7 @@ cut_character_state() {
 cases=(
   "invalid UTF-8|settings|utf8_settings|invalid UTF-8 at byte|moved"
   "deep nesting|settings|deep_settings|nested deeper than|moved"
-  "not XML|settings|garbage_settings|a '<' inside a tag|moved"
+  "not XML|settings|garbage_settings|a tag without a name|moved"
   "other root|settings|other_root|a root element <OTHER>|moved"
   "document type|settings|doctype|a document type declaration|moved"
   "negative state size|settings|negative_state_size|a saved state whose size|moved"
