@@ -289,6 +289,15 @@ TEST (SettingsPanel, OffersTheJackDeviceWithAtMostTwoInputChannels)
         channels.selectRow (row);
         ASSERT_TRUE (channels.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
+        // The server applies new connections at its next cycle; the device hears of them through
+        // its connection callback on the message thread, so its active set may lag a moment.
+        dispatchUntil (
+            [&]
+            {
+                const auto active = activeInputs();
+                return active.countNumberOfSetBits() == 2 && active[row * 2] && active[row * 2 + 1];
+            });
+
         const auto active = activeInputs();
         EXPECT_EQ (active.countNumberOfSetBits(), 2) << "row " << row;
         EXPECT_TRUE (active[row * 2] && active[row * 2 + 1]) << "row " << row;
