@@ -8,6 +8,7 @@
 #include "editor/AppEditor.h"
 #include "editor/Dialogs.h"
 #include "editor/SettingsPanel.h"
+#include "engine/EngineClock.h"
 #include "engine/LaunchpadEngine.h"
 #include "engine/ProfiledMidiDevices.h"
 #include "processor/AppProcessor.h"
@@ -78,6 +79,8 @@ AppWindow::AppWindow()
     launchpadDevices = std::make_unique<glim::ProfiledMidiDevices> (*midiDevices);
     engine = std::make_unique<glim::LaunchpadEngine> (*launchpadDevices, getProcessor(), mcuSettings.get());
     midiDevices->addChangeListener (engine.get());
+    engineClock = std::make_unique<glim::EngineClock> (
+        *engine, *midiDevices, getProcessor() != nullptr ? &getProcessor()->getWakeSignal() : nullptr);
 
     auto content = std::make_unique<ContentComponent>();
 
@@ -112,7 +115,7 @@ AppWindow::AppWindow()
         peer->setIcon (
             juce::ImageCache::getFromMemory (BinaryData::glimmerbar_png, BinaryData::glimmerbar_pngSize));
 
-    startTimer (8);
+    engineClock->start();
 }
 
 AppWindow::~AppWindow()
@@ -140,7 +143,7 @@ void AppWindow::shutdown()
     if (engine->hasShutDown())
         return;
 
-    stopTimer();
+    engineClock->stop();
     engine->shutdown();
     pluginHolder->deviceManager.closeAudioDevice();
 }
@@ -149,11 +152,6 @@ void AppWindow::closeButtonPressed()
 {
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
-}
-
-void AppWindow::timerCallback()
-{
-    engine->timerCallback();
 }
 
 void AppWindow::openAudioSettings()

@@ -12,6 +12,7 @@ namespace glim
 {
 class AppProcessor;
 class CombinedMidiDevices;
+class EngineClock;
 class JackMidiDevices;
 class JuceMidiDevices;
 class LaunchpadEngine;
@@ -23,9 +24,9 @@ class ProfiledMidiDevices;
     through it the processor and the audio device manager), the MIDI devices, the DAW-mode
     settings file, the Launchpad engine and the editor, and wires them together: the devices'
     change notification and the virtual port's messages go straight to the engine, and the
-    window's 8 ms timer ticks it. Message thread.
+    engine's clock ticks it every 8 ms (less often while nothing moves). Message thread.
 */
-class AppWindow : public juce::DocumentWindow, private juce::Timer
+class AppWindow : public juce::DocumentWindow
 {
 public:
     AppWindow();
@@ -63,7 +64,6 @@ public:
     };
 
 private:
-    void timerCallback() override;
     void openAudioSettings();
 
     // Destroyed in reverse order: the engine first, the holder with the device manager last.
@@ -74,6 +74,7 @@ private:
     std::unique_ptr<glim::ProfiledMidiDevices> launchpadDevices; // the engine's view: the model's messages
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
     std::unique_ptr<glim::LaunchpadEngine> engine;
+    std::unique_ptr<glim::EngineClock> engineClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppWindow)
 };

@@ -5,6 +5,7 @@
 #include "app/AppWindow.h"
 #include "app/CommandLine.h"
 #include "core/ProductInfo.h"
+#include "engine/WakeSignal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -23,6 +24,10 @@ namespace
 std::atomic<bool> interruptRequested{ false };
 std::atomic<int> quitSignalsReceived{ 0 };
 
+// The watcher's wake signal while it exists: firing it is safe in a signal handler (a lock-free
+// exchange and a semaphore post).
+std::atomic<glim::WakeSignal*> interruptWake{ nullptr };
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
 const int quitSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
@@ -38,23 +43,11 @@ extern "C" void onQuitSignal (int signalNumber)
     }
 
     interruptRequested.store (true);
+
+    if (auto* wake = interruptWake.load())
+        wake->fire();
 }
 #endif
-
-/** Turns Ctrl-C, SIGTERM and SIGHUP into the same quit request as the close button, on the
-    message thread. */
-class InterruptWatcher : public juce::Timer
-{
-public:
-    InterruptWatcher() { startTimer (50); }
-
-    void timerCallback() override
-    {
-        if (interruptRequested.exchange (false))
-            if (auto* app = juce::JUCEApplication::getInstance())
-                app->systemRequestedQuit();
-    }
-};
 
 /** Why no window can be shown ("" when an X display opens), found the way JUCE looks for one. */
 juce::String findDisplayProblem()
@@ -95,6 +88,44 @@ juce::String findDisplayProblem()
 #endif
 }
 } // namespace
+
+/** Turns Ctrl-C, SIGTERM and SIGHUP into the same quit request as the close button, on the
+    message thread. Woken by the signal handler rather than polling, so it costs nothing while
+    the app runs. Message thread. */
+class InterruptWatcher : private glim::WakeSignal::Listener
+{
+public:
+    InterruptWatcher()
+    {
+        wake.addListener (this);
+        wake.arm();
+        interruptWake.store (&wake);
+
+        // A signal that came before the watcher was in place.
+        if (interruptRequested.load())
+            wake.fire();
+    }
+
+    ~InterruptWatcher() override
+    {
+        interruptWake.store (nullptr);
+        wake.removeListener (this);
+    }
+
+private:
+    void wakeSignalled() override
+    {
+        if (interruptRequested.exchange (false))
+            if (auto* app = juce::JUCEApplication::getInstance())
+                app->systemRequestedQuit();
+
+        wake.arm();
+    }
+
+    glim::WakeSignal wake;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InterruptWatcher)
+};
 
 LumigridApp::LumigridApp() = default;
 LumigridApp::~LumigridApp() = default;

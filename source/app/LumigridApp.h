@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class AppWindow;
+class InterruptWatcher;
 
 /** The application object: log, crash handler, main window, start-up and shut-down order. */
 class LumigridApp : public juce::JUCEApplication
@@ -25,5 +26,5 @@ private:
 
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<AppWindow> mainWindow;
-    std::unique_ptr<juce::Timer> interruptWatcher;
+    std::unique_ptr<InterruptWatcher> interruptWatcher;
 };

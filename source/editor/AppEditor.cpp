@@ -90,11 +90,15 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     // Both modes' controls stay visible until the first tick applies the mode.
     updateTabs (currentMode());
     padView.show (pictureFrame (currentMode(), (int) styleValue.load()), (int) orientationValue.load());
-    startTimer (16);
+
+    deviceChoosers.onListsChanged = [this] { wakeSignalled(); };
+    processor.getWakeSignal().addListener (this);
+    startTimer (tickMs);
 }
 
 AppEditor::~AppEditor()
 {
+    processor.getWakeSignal().removeListener (this);
     stopTimer();
     setLookAndFeel (nullptr);
     // The next audio block darkens the Launchpad.
@@ -182,19 +186,57 @@ void AppEditor::applyMode (int mode)
 
 void AppEditor::timerCallback()
 {
+    if (refresh() || currentMode() != MeterMode::audio)
+    {
+        stillTicks = 0;
+        return;
+    }
+
+    if (++stillTicks >= stillTicksBeforeResting)
+        rest();
+}
+
+bool AppEditor::refresh()
+{
     const auto mode = currentMode();
     const auto style = (int) styleValue.load();
+    auto changed = false;
 
     if (mode != shownMode || style != shownStyle)
     {
         shownMode = mode;
         shownStyle = style;
         applyMode (mode);
+        changed = true;
     }
 
     updateTabs (mode);
-    deviceChoosers.refreshChangedLists();
-    padView.show (pictureFrame (mode, style), (int) orientationValue.load());
+    changed = deviceChoosers.refreshChangedLists() || changed;
+    return padView.show (pictureFrame (mode, style), (int) orientationValue.load()) || changed;
+}
+
+void AppEditor::rest()
+{
+    processor.getWakeSignal().arm();
+
+    // The meter may have moved just before the signal was armed.
+    if (refresh())
+    {
+        stillTicks = 0;
+        return;
+    }
+
+    stopTimer();
+}
+
+void AppEditor::wakeSignalled()
+{
+    if (isTimerRunning())
+        return;
+
+    stillTicks = 0;
+    startTimer (tickMs);
+    timerCallback();
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "editor/MeterControls.h"
 #include "editor/ModeTab.h"
 #include "editor/PadView.h"
+#include "engine/WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,12 +25,17 @@ class AppProcessor;
     warnings in the left column, the picture of the pads with the orientation selector on the
     right. A 16 ms tick follows the parameters and the device lists and hands the picture its
     frame; only what changed is repainted, so a tick on which nothing changed paints nothing.
+    After half a second of such ticks in Audio Meter mode the tick rests until the processor's
+    wake signal (the meter moved, a parameter changed) or a device list change starts it again.
 
     Message thread only.
 */
-class AppEditor : public juce::AudioProcessorEditor, public juce::Timer
+class AppEditor : public juce::AudioProcessorEditor, public juce::Timer, private WakeSignal::Listener
 {
 public:
+    static constexpr int tickMs = 16;
+    static constexpr int stillTicksBeforeResting = 30;
+
     explicit AppEditor (AppProcessor& processor, EditorServices services = {});
     ~AppEditor() override;
 
@@ -41,6 +47,14 @@ public:
 
 private:
     friend class AppEditorTestAccess;
+
+    void wakeSignalled() override;
+
+    /** Does a tick's work; returns true when anything changed. */
+    bool refresh();
+
+    /** Rests the tick unless something changed meanwhile. */
+    void rest();
 
     void applyMode (int mode);
     void updateTabs (int mode);
@@ -67,6 +81,7 @@ private:
     juce::Image titleCache;
     int shownMode = -1;
     int shownStyle = -1;
+    int stillTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AppEditor)
 };

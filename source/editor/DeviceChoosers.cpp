@@ -98,6 +98,9 @@ DeviceChoosers::~DeviceChoosers()
 void DeviceChoosers::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     deviceListChanged();
+
+    if (onListsChanged)
+        onListsChanged();
 }
 
 void DeviceChoosers::deviceListChanged() noexcept
@@ -106,14 +109,24 @@ void DeviceChoosers::deviceListChanged() noexcept
     inputsChanged.store (true);
 }
 
-void DeviceChoosers::refreshChangedLists()
+bool DeviceChoosers::refreshChangedLists()
 {
+    auto read = false;
+
     if (outputsChanged.exchange (false))
+    {
         refreshLaunchpadList();
+        read = true;
+    }
 
     // The port list follows only while its row shows.
     if (portCombo.isVisible() && inputsChanged.exchange (false))
+    {
         refreshPortList();
+        read = true;
+    }
+
+    return read;
 }
 
 void DeviceChoosers::setPortRowVisible (bool shouldBeVisible)

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 namespace glim
 {
@@ -28,8 +29,12 @@ public:
     /** Notes that the device lists changed; the next refresh reads them. Any thread. */
     void deviceListChanged() noexcept;
 
-    /** Refills the choosers whose list was noted as changed (the port's only while it shows). */
-    void refreshChangedLists();
+    /** Refills the choosers whose list was noted as changed (the port's only while it shows).
+        Returns true when a list was read. */
+    bool refreshChangedLists();
+
+    /** Called on the message thread when the device layer says that the lists changed. */
+    std::function<void()> onListsChanged;
 
     /** Shows or hides the port's row. */
     void setPortRowVisible (bool shouldBeVisible);

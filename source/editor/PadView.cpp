@@ -45,23 +45,24 @@ void PadView::resized()
     repaint();
 }
 
-void PadView::show (const LedFrame& frame, int orientation)
+bool PadView::show (const LedFrame& frame, int orientation)
 {
     if (orientation != shownOrientation)
     {
         shownOrientation = orientation;
         shownFrame = frame;
         repaint();
-        return;
+        return true;
     }
 
-    repaintChangedPads (frame);
+    return repaintChangedPads (frame);
 }
 
-void PadView::repaintChangedPads (const LedFrame& frame)
+bool PadView::repaintChangedPads (const LedFrame& frame)
 {
     // One area around every changed pad: a single repaint request per tick.
     juce::Rectangle<int> changed;
+    auto anyChanged = false;
 
     for (int row = 0; row < 8; ++row)
     {
@@ -74,6 +75,7 @@ void PadView::repaintChangedPads (const LedFrame& frame)
                 continue;
 
             shownFrame[index] = frame[index];
+            anyChanged = true;
 
             if (picture.has_value())
                 changed = changed.isEmpty() ? picture->padArea (row, column)
@@ -86,6 +88,8 @@ void PadView::repaintChangedPads (const LedFrame& frame)
     if (! changed.isEmpty())
         repaint (changed.withTop (picture->padArea (0, 0).getY())
                      .withBottom (picture->padArea (7, 0).getBottom()));
+
+    return anyChanged;
 }
 
 std::array<juce::Rectangle<float>, OrientationSelector::numGroups> PadView::getGroupAreas() const

@@ -27,8 +27,9 @@ public:
     /** Called with the orientation parameter's value of a clicked group. */
     std::function<void (int orientation)> onOrientationChosen;
 
-    /** Shows the frame (row 0 at the top) and marks the chosen orientation. Allocates nothing. */
-    void show (const LedFrame& frame, int orientation);
+    /** Shows the frame (row 0 at the top) and marks the chosen orientation. Allocates nothing.
+        Returns true when anything is to be repainted. */
+    bool show (const LedFrame& frame, int orientation);
 
     /** Where each orientation group takes clicks, top, right, bottom and left; empty when not drawn. */
     std::array<juce::Rectangle<float>, OrientationSelector::numGroups> getGroupAreas() const;
@@ -40,7 +41,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
 private:
-    void repaintChangedPads (const LedFrame& frame);
+    bool repaintChangedPads (const LedFrame& frame);
 
     std::optional<OrientationSelector> selector;
     std::optional<PadPicture> picture;

@@ -117,6 +117,20 @@ void LaunchpadEngine::timerCallback()
         serviceAudioMode();
 }
 
+bool LaunchpadEngine::isIdle() const
+{
+    if (isShutDown)
+        return true;
+
+    return takeoverCountdown == 0 && mcuInput == nullptr && pendingAudio.empty()
+           && (meterSource == nullptr || (! meterSource->isDawModeChosen() && ! meterSource->hasOutgoing()));
+}
+
+void LaunchpadEngine::passIdleTicks (int count) noexcept
+{
+    rateTicks += juce::jlimit (0, ticksUntilRateLine() - 1, count);
+}
+
 void LaunchpadEngine::switchToAudioMode()
 {
     appLog (utf8 ("MODE SWITCH \xe2\x86\x92 Audio"));

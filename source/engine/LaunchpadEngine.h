@@ -45,6 +45,18 @@ public:
     /** One tick of the 8 ms timer. */
     void timerCallback();
 
+    /** True when ticks would only count towards the rate line: audio mode with nothing queued,
+        nothing waiting at the meter and no takeover under way. The owner may then stop ticking
+        until the rate line is due or something moves (see passIdleTicks). */
+    bool isIdle() const;
+
+    /** Ticks until the one that writes the rate line. */
+    int ticksUntilRateLine() const noexcept { return ticksPerRateLine - rateTicks; }
+
+    /** Counts ticks that were skipped while idle towards the rate line, as if they had run; the
+        next tick still writes the line when it is due. */
+    void passIdleTicks (int count) noexcept;
+
     /** A change of the devices: takes over a newly chosen Launchpad output. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 

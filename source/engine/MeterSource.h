@@ -20,6 +20,9 @@ public:
     /** Hands every queued message to the caller, oldest first; `into` loses its old contents. */
     virtual void takeOutgoing (std::vector<LedMessage>& into) = 0;
 
+    /** True when messages wait to be taken. */
+    virtual bool hasOutgoing() const = 0;
+
     /** While suspended the meter sends nothing and resumes with its picture unknown. */
     virtual void setSuspended (bool shouldBeSuspended) = 0;
 

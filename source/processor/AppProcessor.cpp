@@ -72,9 +72,24 @@ AppProcessor::AppProcessor()
     // Room for a layout select and 64 pad changes, so the block list never grows while running.
     blockMessages.ensureSize (2048);
     outgoing.reserve (outgoingCapacity);
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            parameters.addParameterListener (withId->paramID, this);
 }
 
-AppProcessor::~AppProcessor() = default;
+AppProcessor::~AppProcessor()
+{
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            parameters.removeParameterListener (withId->paramID, this);
+}
+
+void AppProcessor::parameterChanged (const juce::String&, float)
+{
+    // Called on the thread that changed the value, which may be the audio thread.
+    wakeSignal.fire();
+}
 
 const juce::String AppProcessor::getName() const
 {
@@ -203,10 +218,16 @@ void AppProcessor::appendToOutgoing (const juce::MidiBuffer& messages)
     if (messages.isEmpty())
         return;
 
-    const std::lock_guard<std::mutex> lock (outgoingLock);
+    {
+        const std::lock_guard<std::mutex> lock (outgoingLock);
 
-    for (const auto event : messages)
-        outgoing.push_back (LedMessage::fromEvent (event));
+        for (const auto event : messages)
+            outgoing.push_back (LedMessage::fromEvent (event));
+
+        outgoingWaiting.store (true);
+    }
+
+    wakeSignal.fire();
 }
 
 void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
@@ -222,6 +243,7 @@ void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
         std::swap (into, outgoing);
 
     outgoing.clear();
+    outgoingWaiting.store (false);
 }
 
 void AppProcessor::setSuspended (bool shouldBeSuspended)

@@ -6,6 +6,7 @@
 #include "core/MeterLayout.h"
 #include "core/MeterRenderer.h"
 #include "engine/MeterSource.h"
+#include "engine/WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,7 +42,9 @@ constexpr int audio = 0, daw = 1;
     state calls on the message thread. They meet only at the outgoing queue (a short lock that
     only swaps or appends), the request flags and the meter's and trail's atomics.
 */
-class AppProcessor : public juce::AudioProcessor, public MeterSource
+class AppProcessor : public juce::AudioProcessor,
+                     public MeterSource,
+                     private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     AppProcessor();
@@ -79,6 +82,7 @@ public:
 
     // MeterSource, message thread.
     void takeOutgoing (std::vector<LedMessage>& into) override;
+    bool hasOutgoing() const override { return outgoingWaiting.load(); }
     void setSuspended (bool shouldBeSuspended) override;
     void requestFullRepaint() override;
     bool isDawModeChosen() const override;
@@ -111,9 +115,15 @@ public:
     ButterflyTrail& getTrail() noexcept { return trail; }
     const ButterflyTrail& getTrail() const noexcept { return trail; }
 
+    /** Fired when a block changes the Launchpad picture and when a parameter changes: what wakes
+        the idle engine and editor. */
+    WakeSignal& getWakeSignal() noexcept { return wakeSignal; }
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
     void appendToOutgoing (const juce::MidiBuffer& messages);
 
     // Looked up once: the audio thread reads them every block.
@@ -141,6 +151,9 @@ private:
 
     std::mutex outgoingLock;
     std::vector<LedMessage> outgoing;
+    std::atomic<bool> outgoingWaiting{ false };
+
+    WakeSignal wakeSignal;
 
     juce::String stateProblem;
 

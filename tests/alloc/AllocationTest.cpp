@@ -5,6 +5,7 @@
 #include "editor/AppEditor.h"
 #include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
+#include "testing/MessageDispatch.h"
 #include "testing/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -425,11 +426,6 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
 }
 
 //==============================================================================
-namespace juce::detail
-{
-// The framework's own dispatch step (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 namespace
 {
@@ -475,16 +471,6 @@ public:
 
     QuietOutput launchpad;
 };
-
-/** Runs the message queue for a moment, as between two ticks of the app. */
-void runMessages()
-{
-    const auto end = juce::Time::getMillisecondCounter() + 5;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 /** A DAW's meter message for a strip: channel pressure 0xD0, strip in the high nibble, level 0..12. */
 juce::MidiMessage dawMeter (int strip, int level)
@@ -572,7 +558,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
                 }
 
                 window.flush();
-                runMessages();
+                dispatchMessagesFor (5);
             }
         }
     };

@@ -77,13 +77,16 @@ grep -q -F '=== Shutdown ===' "$log" || fail "SIGTERM during start-up: no orderl
 # --- A second signal ends the process at once ---------------------------------------
 new_home
 if launch_app; then
-  # The second signal comes while the first one's shut-down is pending (the quit request is
-  # polled every 50 ms); two signals sent back to back could merge into one.
+  # The second signal must come while the first one's shut-down is pending, and the app answers
+  # the first at once: both are made pending while the process is stopped (two different
+  # signals, as two of the same kind would merge into one) and arrive together.
+  kill -STOP "$pid"
   kill -INT "$pid"
-  sleep 0.02
-  kill -INT "$pid"
-  wait_for_exit "second SIGINT"
-  [ "$status" -eq 130 ] || fail "second SIGINT: exit status $status, expected 130 (ended by the signal)"
+  kill -TERM "$pid"
+  kill -CONT "$pid"
+  wait_for_exit "second signal"
+  [ "$status" -eq 130 ] || [ "$status" -eq 143 ] \
+    || fail "second signal: exit status $status, expected 130 or 143 (ended by the signal)"
 fi
 
 # --- A second launch exits silently --------------------------------------------------

@@ -1,4 +1,5 @@
 #include "devices/CombinedMidiDevices.h"
+#include "testing/MessageDispatch.h"
 #include "testing/SimulatedMidiDevices.h"
 #include "testing/JackStandIn.h"
 #include "testing/JackTestServer.h"
@@ -11,27 +12,8 @@ using glim::JackStandIn;
 using glim::JackTestServer;
 using glim::SimulatedMidiDevices;
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
-template <typename Condition>
-bool waitFor (Condition condition, int milliseconds = 3000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10)
-    {
-        if (condition())
-            return true;
-
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (10);
-    }
-
-    return condition();
-}
 
 /** A settings file of its own in a temporary folder. */
 struct SettingsFile
@@ -140,10 +122,10 @@ TEST (CombinedMidiDevices, ForwardsEachSidesNotifications)
     ChoiceLog log (devices);
 
     devices.setLaunchpadOutput ("lp");
-    ASSERT_TRUE (waitFor ([&] { return log.seen.contains ("lp"); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.seen.contains ("lp"); }));
 
     devices.setLaunchpadOutput ("Launchpad S:in");
-    ASSERT_TRUE (waitFor ([&] { return log.seen.contains ("Launchpad S:in"); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.seen.contains ("Launchpad S:in"); }));
 
     system.sendChangeNotification();
     EXPECT_EQ (log.seen[log.seen.size() - 1], "Launchpad S:in");
@@ -173,13 +155,13 @@ TEST (CombinedMidiDevices, ForwardsEachSidesDeviceListChanges)
 
     {
         JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
-        EXPECT_TRUE (waitFor ([&] { return lists.count > 1; }));
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return lists.count > 1; }));
         EXPECT_EQ (names (devices.getOutputDevices()),
                    juce::StringArray ({ "Launchpad Mini", "Launchpad S:in" }));
         lists.count = 0;
     }
 
-    EXPECT_TRUE (waitFor ([&] { return lists.count > 0; }));
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return lists.count > 0; }));
     EXPECT_EQ (names (devices.getOutputDevices()), juce::StringArray ("Launchpad Mini"));
     devices.removeDeviceListListener (&lists);
 }
@@ -216,14 +198,14 @@ TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotificati
     JackMidiDevices jack ("Glimmerbar MIDI");
     CombinedMidiDevices devices (system, jack, &file);
     ChoiceLog log (devices);
-    ASSERT_TRUE (waitFor ([&] { return log.seen.size() > 0; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.seen.size() > 0; }));
     EXPECT_EQ (log.seen, juce::StringArray ("Launchpad S:in"));
     EXPECT_EQ (system.getLaunchpadOutputIdentifier(), "");
 
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
     devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
     std::vector<JackStandIn::Received> received;
-    ASSERT_TRUE (waitFor (
+    ASSERT_TRUE (dispatchMessagesUntil (
         [&]
         {
             for (auto& message : launchpad.takeReceived())

@@ -1,4 +1,5 @@
 #include "devices/JackMidiDevices.h"
+#include "testing/MessageDispatch.h"
 #include "testing/JackStandIn.h"
 #include "testing/JackTestServer.h"
 
@@ -9,12 +10,6 @@
 using glim::JackMidiDevices;
 using glim::JackStandIn;
 using glim::JackTestServer;
-
-namespace juce::detail
-{
-// The framework's own dispatch step (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 namespace
 {
@@ -36,22 +31,6 @@ juce::StringArray identifiers (const juce::Array<juce::MidiDeviceInfo>& devices)
     }
 
     return result;
-}
-
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool waitFor (Condition condition, int milliseconds = 3000)
-{
-    for (int waited = 0; waited < milliseconds; waited += 10)
-    {
-        if (condition())
-            return true;
-
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (10);
-    }
-
-    return condition();
 }
 
 /** Collects what the stand-in's MIDI input received. */
@@ -158,7 +137,7 @@ TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
     ListChanges listChanges;
     devices.addDeviceListListener (&listChanges);
     devices.setLaunchpadOutput ("Launchpad S:in");
-    ASSERT_TRUE (waitFor ([&] { return listener.seen.size() == 1; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
     EXPECT_FALSE (devices.isRunning());
 
     JackTestServer server;
@@ -167,8 +146,8 @@ TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
         GTEST_SKIP() << "jackd could not be started";
 
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
-    ASSERT_TRUE (
-        waitFor ([&] { return listener.seen.size() >= 3; }, 3 * JackMidiDevices::serverRetryMilliseconds));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 3; },
+                                        3 * JackMidiDevices::serverRetryMilliseconds));
     EXPECT_TRUE (devices.isRunning());
     EXPECT_GT (listChanges.count, 0);
     EXPECT_EQ (listener.seen, juce::StringArray ({ "Launchpad S:in", "", "Launchpad S:in" }));
@@ -177,7 +156,7 @@ TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
     devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
     DeviceLog log (launchpad);
-    ASSERT_TRUE (waitFor ([&] { return ! log.update().empty(); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
     EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
 
     devices.removeChangeListener (&listener);
@@ -235,7 +214,7 @@ TEST_F (JackMidiDevicesWithServer, SendsArriveWholeInOrderAtTheStartOfACycle)
         output->sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size()));
 
     DeviceLog log (launchpad);
-    ASSERT_TRUE (waitFor ([&] { return log.update().size() >= sent.size(); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.update().size() >= sent.size(); }));
 
     std::vector<Bytes> arrived;
 
@@ -278,7 +257,7 @@ TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
 
     // Everything accepted arrives, in order.
     DeviceLog log (launchpad);
-    ASSERT_TRUE (waitFor ([&] { return (int) log.update().size() >= accepted; }, 10000));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return (int) log.update().size() >= accepted; }, 10000));
     EXPECT_EQ ((int) log.received.size(), accepted);
 
     for (int i = 0; i < (int) log.received.size(); ++i)
@@ -304,7 +283,7 @@ TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
     for (const auto& bytes : sent)
         daw.send (bytes);
 
-    ASSERT_TRUE (waitFor ([&] { return listener.getReceived().size() >= sent.size(); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.getReceived().size() >= sent.size(); }));
     EXPECT_EQ (listener.getReceived(), sent);
     EXPECT_FALSE (listener.onMessageThread);
     EXPECT_EQ (listener.threadNames[0], "JACK MIDI input");
@@ -326,14 +305,15 @@ TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhen
     devices.addDeviceListListener (&listChanges);
 
     devices.setLaunchpadOutput ("Launchpad S:in");
-    ASSERT_TRUE (waitFor ([&] { return listener.seen.size() == 1; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
     EXPECT_EQ (listener.seen, juce::StringArray ("Launchpad S:in"));
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
     EXPECT_NO_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
     launchpad.reset();
     listChanges.count = 0;
-    ASSERT_TRUE (waitFor ([&] { return devices.getOutputDevices().isEmpty() && listChanges.count > 0; }));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] { return devices.getOutputDevices().isEmpty() && listChanges.count > 0; }));
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
     EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "Launchpad S:in");
@@ -341,12 +321,12 @@ TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhen
     // Back again: listeners see the identifier go and come, as for a newly chosen device.
     listener.seen.clear();
     launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
-    ASSERT_TRUE (waitFor ([&] { return listener.seen.size() >= 2; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 2; }));
     EXPECT_EQ (listener.seen, juce::StringArray ({ "", "Launchpad S:in" }));
 
     devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
     DeviceLog log (*launchpad);
-    ASSERT_TRUE (waitFor ([&] { return ! log.update().empty(); }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
     EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
 
     devices.removeChangeListener (&listener);
@@ -361,12 +341,12 @@ TEST_F (JackMidiDevicesWithServer, ChoosingAPortThatIsNotThereYetConnectsItWhenI
     devices.addChangeListener (&listener);
 
     devices.setLaunchpadOutput ("Launchpad S:in");
-    ASSERT_TRUE (waitFor ([&] { return listener.seen.size() == 1; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
     EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
-    ASSERT_TRUE (waitFor ([&] { return listener.seen.size() >= 3; }));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 3; }));
     EXPECT_EQ (listener.seen, juce::StringArray ({ "Launchpad S:in", "", "Launchpad S:in" }));
     EXPECT_NO_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
@@ -385,7 +365,7 @@ TEST_F (JackMidiDevicesWithServer, ServerThatQuitsFailsSendsAndEmptiesTheLists)
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
 
     server->stop();
-    ASSERT_TRUE (waitFor ([&] { return ! devices.isRunning(); }, 10000));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! devices.isRunning(); }, 10000));
     EXPECT_TRUE (devices.getOutputDevices().isEmpty());
     EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 }

@@ -1,5 +1,6 @@
 #include "editor/SettingsPanel.h"
 #include "testing/ImageTestSupport.h"
+#include "testing/MessageDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-namespace juce::detail
-{
-// The framework's own dispatch step (no modal loops in this build); used to let dialogs close.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 using namespace image_test;
 
@@ -46,21 +41,6 @@ juce::StringArray itemsOf (const juce::ComboBox& box)
         items.add (box.getItemText (i));
 
     return items;
-}
-
-/** Lets the message queue run until the condition holds (or about five seconds have passed). */
-bool dispatchUntil (const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500; ++i)
-    {
-        if (done())
-            return true;
-
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (10);
-    }
-
-    return done();
 }
 
 juce::DialogWindow* findAudioSettingsDialog()
@@ -291,7 +271,7 @@ TEST (SettingsPanel, OffersTheJackDeviceWithAtMostTwoInputChannels)
 
         // The server applies new connections at its next cycle; the device hears of them through
         // its connection callback on the message thread, so its active set may lag a moment.
-        dispatchUntil (
+        dispatchMessagesUntil (
             [&]
             {
                 const auto active = activeInputs();
@@ -330,8 +310,8 @@ TEST (AudioSettingsDialog, OpensANewPanelEachTimeAndEscapeDeletesIt)
 
         auto& window = static_cast<juce::Component&> (*dialog);
         EXPECT_TRUE (window.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-        EXPECT_TRUE (
-            dispatchUntil ([&panel] { return panel == nullptr && findAudioSettingsDialog() == nullptr; }))
+        EXPECT_TRUE (dispatchMessagesUntil (
+            [&panel] { return panel == nullptr && findAudioSettingsDialog() == nullptr; }))
             << "the closed dialog deletes itself and its panel";
     }
 }

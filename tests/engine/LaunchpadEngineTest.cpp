@@ -1,8 +1,13 @@
+#include "engine/EngineClock.h"
 #include "engine/LaunchpadEngine.h"
+#include "engine/WakeSignal.h"
+#include "testing/MessageDispatch.h"
 #include "testing/LogCapture.h"
 #include "testing/SimulatedMidiDevices.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using glim::LaunchpadEngine;
 using glim::LedMessage;
@@ -35,12 +40,20 @@ struct FakeMeterSource : public glim::MeterSource
         into.clear();
         std::swap (into, outgoing);
     }
+    bool hasOutgoing() const override
+    {
+        if (beforeLooking)
+            beforeLooking();
+
+        return ! outgoing.empty();
+    }
     void setSuspended (bool shouldBeSuspended) override { suspended = shouldBeSuspended; }
     void requestFullRepaint() override { ++fullRepaints; }
     bool isDawModeChosen() const override { return dawMode; }
     int getOrientation() const override { return orientation; }
 
     std::vector<LedMessage> outgoing;
+    std::function<void()> beforeLooking; // the audio thread's moment to queue
     bool suspended = false;
     int fullRepaints = 0;
     bool dawMode = false;
@@ -552,4 +565,215 @@ TEST_F (EngineFixture, NothingIsSentToAnyDeviceAfterShutdown)
     EXPECT_EQ (devices.getReceived ("lp").back().getControllerValue(), 0);
     EXPECT_EQ (receivedSinceLastCall().size(), 1u) << "only the shut-down's reset";
     EXPECT_TRUE (log.take().isEmpty());
+}
+
+//==============================================================================
+TEST_F (EngineFixture, IdleOnlyWhileTicksWouldDoNothingButCount)
+{
+    connectLaunchpad();
+    EXPECT_TRUE (engine.isIdle()) << "a chosen device, nothing queued";
+
+    queueFromAudio (45);
+    EXPECT_FALSE (engine.isIdle()) << "messages wait at the meter";
+    tick();
+    EXPECT_FALSE (engine.isIdle()) << "a backlog of 25";
+    tick (2);
+    EXPECT_TRUE (engine.isIdle()) << "the backlog sent";
+
+    devices.addOutput ("lp2", "Launchpad S");
+    devices.setLaunchpadOutput ("lp2");
+    EXPECT_FALSE (engine.isIdle()) << "a takeover under way";
+    tick (LaunchpadEngine::takeoverDelayTicks);
+    EXPECT_TRUE (engine.isIdle()) << "the takeover done";
+
+    setMode (1);
+    EXPECT_FALSE (engine.isIdle()) << "DAW Meter mode chosen: the port is tried every tick";
+    setMode (0);
+
+    engine.shutdown();
+    queueFromAudio (5);
+    EXPECT_TRUE (engine.isIdle()) << "nothing is sent after shut-down";
+}
+
+TEST_F (EngineFixture, IdleTicksPassedCountTowardsTheRateLineAsTicksDo)
+{
+    connectLaunchpad();
+    tick (10);
+    engine.passIdleTicks (100);
+    EXPECT_EQ (engine.ticksUntilRateLine(), 10);
+    tick (9);
+    EXPECT_TRUE (linesStartingWith (log.take(), "RATE").isEmpty());
+    tick();
+    EXPECT_EQ (linesStartingWith (log.take(), "RATE").size(), 1);
+
+    // However many ticks were skipped, the next tick writes one line and the count starts again.
+    engine.passIdleTicks (5000);
+    tick();
+    EXPECT_EQ (linesStartingWith (log.take(), "RATE").size(), 1);
+    EXPECT_EQ (engine.ticksUntilRateLine(), LaunchpadEngine::ticksPerRateLine);
+
+    engine.passIdleTicks (-3);
+    EXPECT_EQ (engine.ticksUntilRateLine(), LaunchpadEngine::ticksPerRateLine);
+}
+
+//==============================================================================
+namespace
+{
+/** The engine driven by its clock, with the processor's wake signal; time moves only when told. */
+struct ClockFixture : public EngineFixture
+{
+    glim::WakeSignal wake;
+    glim::EngineClock clock{ engine, devices, &wake, [this] { return now; } };
+
+    ClockFixture()
+    {
+        connectLaunchpad();
+        clock.start();
+    }
+
+    /** Ticks as the timer would: the time moves by the clock's interval first. */
+    void clockTicks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            now += clock.getIntervalMs();
+            clock.timerCallback();
+        }
+    }
+};
+} // namespace
+
+TEST_F (ClockFixture, SlowsDownAfterHalfASecondOfIdleTicksAndKeepsTheRateLinesRhythm)
+{
+    clockTicks (glim::EngineClock::idleTicksBeforeSlowing - 1);
+    EXPECT_FALSE (clock.isSlowed());
+    EXPECT_EQ (clock.getIntervalMs(), glim::EngineClock::tickMs);
+
+    clockTicks (1);
+    EXPECT_TRUE (clock.isSlowed());
+    EXPECT_EQ (clock.getIntervalMs(), engine.ticksUntilRateLine() * glim::EngineClock::tickMs)
+        << "the next tick is the one that writes the rate line";
+
+    // One wake-up a rate line, on the same ticks as at the full pace.
+    const auto startMs = now;
+    clockTicks (1);
+    EXPECT_EQ (linesStartingWith (log.take(), "RATE"),
+               juce::StringArray ("RATE audio=0 mcu=0 mcu_queue=0 audio_queue=0"));
+    EXPECT_EQ (now - startMs, (LaunchpadEngine::ticksPerRateLine - glim::EngineClock::idleTicksBeforeSlowing)
+                                  * glim::EngineClock::tickMs);
+
+    clockTicks (3);
+    EXPECT_EQ (linesStartingWith (log.take(), "RATE").size(), 3);
+    EXPECT_EQ (clock.getIntervalMs(), LaunchpadEngine::ticksPerRateLine * glim::EngineClock::tickMs);
+}
+
+TEST_F (ClockFixture, TheMeterMovingTicksAtOnceAndBringsBackThePace)
+{
+    clockTicks (glim::EngineClock::idleTicksBeforeSlowing);
+    ASSERT_TRUE (clock.isSlowed());
+
+    queueFromAudio (45);
+    wake.fire();
+    EXPECT_TRUE (dispatchMessagesUntil ([this] { return devices.getReceived ("lp").size() >= seen + 20; }))
+        << "the first 20 go out without waiting for the timer";
+    EXPECT_FALSE (clock.isSlowed());
+    EXPECT_EQ (clock.getIntervalMs(), glim::EngineClock::tickMs);
+
+    clockTicks (2);
+    EXPECT_EQ (devices.getReceived ("lp").size(), seen + 45);
+}
+
+TEST_F (ClockFixture, MessagesQueuedJustBeforeSlowingAreNotLeftWaiting)
+{
+    clockTicks (glim::EngineClock::idleTicksBeforeSlowing - 1);
+
+    // The meter queues after the clock found the engine idle but before the wake signal was
+    // armed, so no wake comes for it: the clock looks once more after arming.
+    int looks = 0;
+    processor.beforeLooking = [this, &looks]
+    {
+        if (++looks == 2)
+            queueFromAudio (3);
+    };
+    clockTicks (1);
+    processor.beforeLooking = nullptr;
+
+    EXPECT_EQ (looks, 2);
+    EXPECT_FALSE (clock.isSlowed());
+    EXPECT_EQ (clock.getIntervalMs(), glim::EngineClock::tickMs);
+}
+
+TEST_F (ClockFixture, ADeviceChangeBringsBackThePaceForTheTakeover)
+{
+    clockTicks (glim::EngineClock::idleTicksBeforeSlowing);
+    ASSERT_TRUE (clock.isSlowed());
+
+    devices.addOutput ("lp2", "Launchpad S");
+    devices.setLaunchpadOutput ("lp2");
+    EXPECT_EQ (clock.getIntervalMs(), glim::EngineClock::tickMs);
+
+    clockTicks (LaunchpadEngine::takeoverDelayTicks);
+    EXPECT_EQ (devices.getReceived ("lp2").size(), 1u + 17u) << "reset, then the body two ticks later";
+    EXPECT_FALSE (clock.isSlowed());
+}
+
+TEST_F (EngineFixture, WithoutAWakeSignalTheClockNeverSlows)
+{
+    glim::EngineClock clock{ engine, devices, nullptr, [this] { return now; } };
+    clock.start();
+
+    for (int i = 0; i < 1000; ++i)
+        clock.timerCallback();
+
+    EXPECT_FALSE (clock.isSlowed());
+    EXPECT_EQ (clock.getIntervalMs(), glim::EngineClock::tickMs);
+}
+
+//==============================================================================
+namespace
+{
+struct CountingListener : public glim::WakeSignal::Listener
+{
+    void wakeSignalled() override
+    {
+        ++calls;
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    int calls = 0;
+    bool onMessageThread = true;
+};
+} // namespace
+
+TEST (WakeSignal, WakesItsListenersOnceAnArmingOnTheMessageThread)
+{
+    glim::WakeSignal wake;
+    CountingListener first, second;
+    wake.addListener (&first);
+    wake.addListener (&second);
+
+    wake.fire();
+    dispatchMessagesFor (50);
+    EXPECT_EQ (first.calls, 0) << "not armed";
+
+    wake.arm();
+    std::thread audio (
+        [&wake]
+        {
+            for (int i = 0; i < 100; ++i)
+                wake.fire();
+        });
+    audio.join();
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return first.calls > 0; }));
+    dispatchMessagesFor (50);
+    EXPECT_EQ (first.calls, 1);
+    EXPECT_EQ (second.calls, 1);
+    EXPECT_TRUE (first.onMessageThread);
+
+    wake.removeListener (&second);
+    wake.arm();
+    wake.fire();
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return first.calls == 2; }));
+    EXPECT_EQ (second.calls, 1);
+    wake.removeListener (&first);
 }

@@ -7,6 +7,7 @@
 #include "editor/AppEditor.h"
 #include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
+#include "testing/MessageDispatch.h"
 #include "testing/SimulatedMidiDevices.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,6 @@
 #include <set>
 #include <string>
 #include <thread>
-
-namespace juce::detail
-{
-// The framework's own dispatch step (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
 
 using glim::AppProcessor;
 using glim::LaunchpadEngine;
@@ -346,9 +341,7 @@ TEST (ThreeThreadStress, InvariantsHoldAndTheDeviceEndsShowingTheAppsPicture)
     while (std::chrono::steady_clock::now() - start < duration && ! ::testing::Test::HasFatalFailure())
     {
         // The message loop runs too: the editor's timer and JUCE's parameter updates.
-        for (int i = 0; i < 16 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-        {
-        }
+        dispatchWaitingMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
         run.engine.timerCallback();
         ++ticks;

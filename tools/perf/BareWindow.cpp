@@ -1,5 +1,6 @@
-// The yardstick of scripts/perf: a bare JUCE window of the editor's size that repaints all of its
-// content at 60 frames a second, as the editor did before it repainted only what changed.
+// The yardsticks of scripts/perf: a bare JUCE window of the editor's size that repaints all of its
+// content at 60 frames a second, as the editor did before it repainted only what changed, or, with
+// --still, one that never repaints (what any JUCE window costs while nothing moves).
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -8,10 +9,12 @@ namespace
 class RepaintingContent : public juce::Component, private juce::Timer
 {
 public:
-    RepaintingContent()
+    explicit RepaintingContent (bool repaints)
     {
         setSize (640, 445);
-        startTimer (16);
+
+        if (repaints)
+            startTimer (16);
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xfff5f3ee)); }
@@ -23,12 +26,12 @@ private:
 class BareWindow : public juce::DocumentWindow
 {
 public:
-    BareWindow()
+    explicit BareWindow (bool repaints)
         : juce::DocumentWindow ("Glimmerbar bare window", juce::Colours::black,
                                 juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
-        setContentOwned (new RepaintingContent(), true);
+        setContentOwned (new RepaintingContent (repaints), true);
         centreWithSize (getWidth(), getHeight());
         setVisible (true);
     }
@@ -42,7 +45,10 @@ public:
     const juce::String getApplicationName() override { return "Glimmerbar bare window"; }
     const juce::String getApplicationVersion() override { return "1"; }
     bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override { window = std::make_unique<BareWindow>(); }
+    void initialise (const juce::String& commandLine) override
+    {
+        window = std::make_unique<BareWindow> (! commandLine.contains ("--still"));
+    }
     void shutdown() override { window.reset(); }
 
 private:
