@@ -31,6 +31,9 @@ public:
         Returns true when anything is to be repainted. */
     bool show (const LedFrame& frame, int orientation);
 
+    /** The frame the pads show now (row 0 at the top). */
+    const LedFrame& getShownFrame() const noexcept { return shownFrame; }
+
     /** Where each orientation group takes clicks, top, right, bottom and left; empty when not drawn. */
     std::array<juce::Rectangle<float>, OrientationSelector::numGroups> getGroupAreas() const;
 

@@ -73,7 +73,8 @@ WakeSignal::~WakeSignal()
 
 void WakeSignal::fire() noexcept
 {
-    if (armed.exchange (false))
+    // A plain load first: while nobody waits, firing costs no locked write.
+    if (armed.load() && armed.exchange (false))
         semaphore->release();
 }
 

@@ -193,14 +193,15 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         layoutSelectPending = false;
     }
 
-    if (resetRequested.exchange (false))
+    // A plain load first: the exchange's locked write is paid only when a request is there.
+    if (resetRequested.load() && resetRequested.exchange (false))
     {
         grid.appendReset (blockMessages);
         appendToOutgoing (blockMessages);
         return;
     }
 
-    if (resendAll.exchange (false))
+    if (resendAll.load() && resendAll.exchange (false))
         grid.invalidate();
 
     if (grid.shouldRenderFrame (getSampleRate(), numSamples))

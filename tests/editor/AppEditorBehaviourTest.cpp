@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "testing/MessageDispatch.h"
 
 using namespace editor_test;
 using namespace image_test;
@@ -457,4 +458,70 @@ TEST (AppEditorMouse, PointingHandOverTheClickableAreasOnly)
     mouseMoveAt (editor, groupCentre);
     mouseExitAt (editor, groupCentre);
     EXPECT_FALSE (pointingHandAt (editor, groupCentre));
+}
+
+//==============================================================================
+namespace
+{
+/** Ticks the editor until its picture stops changing and the tick rests; false if it never does. */
+bool tickUntilResting (glim::AppEditor& editor)
+{
+    for (int i = 0; i < 10 * glim::AppEditor::stillTicksBeforeResting && editor.isTimerRunning(); ++i)
+        editor.timerCallback();
+
+    return ! editor.isTimerRunning();
+}
+} // namespace
+
+TEST (AppEditorTicks, RestWhileStillAndWakeForTheMeterParametersAndDevices)
+{
+    EditorFixture f;
+    f.midi.outputs = { device ("A", "id-a") };
+    auto& editor = f.makeEditor();
+    auto& a = *f.access;
+    f.processor.setRateAndBufferSizeDetails (44100.0, 256);
+    f.processor.prepareToPlay (44100.0, 256);
+
+    auto runBlocks = [&f] (float value, int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, i % 2 == 0 ? value : -value);
+            juce::MidiBuffer midi;
+            f.processor.processBlock (buffer, midi);
+        }
+    };
+
+    runBlocks (0.0f, 8);
+    for (int i = 0; i < glim::AppEditor::stillTicksBeforeResting - 1; ++i)
+        editor.timerCallback();
+    EXPECT_TRUE (editor.isTimerRunning()) << "rests only after half a second of still ticks";
+    ASSERT_TRUE (tickUntilResting (editor));
+
+    // The meter moves: the tick wakes and the picture follows at once.
+    const auto stillFrame = a.padView().getShownFrame();
+    runBlocks (1.0f, 8);
+    EXPECT_TRUE (dispatchMessagesUntil ([&editor] { return editor.isTimerRunning(); }));
+    EXPECT_NE (a.padView().getShownFrame(), stillFrame);
+    runBlocks (0.0f, 200);
+    ASSERT_TRUE (tickUntilResting (editor));
+
+    // A parameter changed anywhere: the tick shows the new style.
+    f.setParameter (glim::ParamIds::meterStyle, 2);
+    EXPECT_TRUE (dispatchMessagesUntil ([&editor] { return editor.isTimerRunning(); }));
+    ASSERT_TRUE (tickUntilResting (editor));
+
+    // A device came: the chooser shows it at once.
+    f.midi.outputs.add (device ("New", "n"));
+    f.midi.notifyDeviceListChanged();
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (a.launchpadCombo().getItemText (a.launchpadCombo().getNumItems() - 1), "New");
+
+    // In DAW Meter mode the picture comes from the DAW's messages, which wake nobody: no rest.
+    f.setParameter (glim::ParamIds::mode, glim::MeterMode::daw);
+    dispatchMessagesUntil ([&editor] { return editor.isTimerRunning(); });
+    EXPECT_FALSE (tickUntilResting (editor));
 }

@@ -1,4 +1,5 @@
 #include "processor/AppProcessor.h"
+#include "testing/MessageDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -440,4 +441,58 @@ TEST (ProcessBlockRequests, ResendAllRepaintsEveryPadOnce)
     EXPECT_EQ (h.run ({ 1.0f, 1.0f }, 1024).size(), 64u);
     EXPECT_FALSE (h.processor.isFullRepaintRequested());
     EXPECT_TRUE (h.run ({ 1.0f, 1.0f }, 1024).empty());
+}
+
+//==============================================================================
+namespace
+{
+struct WakeCounter : public glim::WakeSignal::Listener
+{
+    void wakeSignalled() override { ++calls; }
+    int calls = 0;
+};
+} // namespace
+
+TEST (ProcessBlockWake, QueuedMessagesAndParameterChangesWakeTheIdleTicks)
+{
+    Harness h (44100.0, 256);
+    WakeCounter counter;
+    auto& wake = h.processor.getWakeSignal();
+    wake.addListener (&counter);
+
+    auto runBlock = [&h] (float value)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (c, i, i % 2 == 0 ? value : -value);
+        juce::MidiBuffer midi;
+        h.processor.processBlock (buffer, midi);
+    };
+
+    // Start-up: the layout select, then every pad, then a still picture.
+    for (int block = 0; block < 8; ++block)
+        runBlock (0.0f);
+    h.take();
+    EXPECT_FALSE (h.processor.hasOutgoing());
+
+    wake.arm();
+    for (int block = 0; block < 8; ++block)
+        runBlock (0.0f);
+    dispatchMessagesFor (50);
+    EXPECT_EQ (counter.calls, 0) << "a still picture queues nothing and wakes nobody";
+    EXPECT_FALSE (h.processor.hasOutgoing());
+
+    for (int block = 0; block < 4; ++block)
+        runBlock (1.0f);
+    EXPECT_TRUE (h.processor.hasOutgoing()) << "a frame, after at most 735 samples, lit the meter";
+    EXPECT_TRUE (dispatchMessagesUntil ([&counter] { return counter.calls == 1; }));
+    h.take();
+    EXPECT_FALSE (h.processor.hasOutgoing());
+
+    wake.arm();
+    h.set (glim::ParamIds::boostDb, 6.0f);
+    EXPECT_TRUE (dispatchMessagesUntil ([&counter] { return counter.calls == 2; }));
+
+    wake.removeListener (&counter);
 }
