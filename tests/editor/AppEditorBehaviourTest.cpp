@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "testing/MessageDispatch.h"
+#include "testing/TestAudio.h"
 
 using namespace editor_test;
 using namespace image_test;
@@ -482,14 +483,11 @@ TEST (AppEditorTicks, RestWhileStillAndWakeForTheMeterParametersAndDevices)
     f.processor.setRateAndBufferSizeDetails (44100.0, 256);
     f.processor.prepareToPlay (44100.0, 256);
 
-    auto runBlocks = [&f] (float value, int count)
+    auto runBlocks = [&f] (float magnitude, int count)
     {
         for (int block = 0; block < count; ++block)
         {
-            juce::AudioBuffer<float> buffer (2, 256);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (c, i, i % 2 == 0 ? value : -value);
+            auto buffer = alternatingBlock (2, 256, magnitude);
             juce::MidiBuffer midi;
             f.processor.processBlock (buffer, midi);
         }

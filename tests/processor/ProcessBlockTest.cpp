@@ -1,5 +1,6 @@
 #include "processor/AppProcessor.h"
 #include "testing/MessageDispatch.h"
+#include "testing/TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -460,12 +461,9 @@ TEST (ProcessBlockWake, QueuedMessagesAndParameterChangesWakeTheIdleTicks)
     auto& wake = h.processor.getWakeSignal();
     wake.addListener (&counter);
 
-    auto runBlock = [&h] (float value)
+    auto runBlock = [&h] (float magnitude)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (c, i, i % 2 == 0 ? value : -value);
+        auto buffer = alternatingBlock (2, 256, magnitude);
         juce::MidiBuffer midi;
         h.processor.processBlock (buffer, midi);
     };
