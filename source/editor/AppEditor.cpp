@@ -36,7 +36,7 @@ void paintTitle (juce::Graphics& g, const LookAndFeel_Fernhollow& lookAndFeel)
 
 AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     : juce::AudioProcessorEditor (p)
-    , processor (p)
+    , appProcessor (p)
     , services (std::move (servicesToUse))
     , modeValue (*p.parameters.getRawParameterValue (ParamIds::mode))
     , styleValue (*p.parameters.getRawParameterValue (ParamIds::meterStyle))
@@ -70,8 +70,9 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     addAndMakeVisible (meterControls);
 
     audioTab.onClick = [this]
-    { processor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::audio; };
-    mcuTab.onClick = [this] { processor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::daw; };
+    { appProcessor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::audio; };
+    mcuTab.onClick = [this]
+    { appProcessor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::daw; };
 
     meterControls.onOpenAudioSettings = [this]
     {
@@ -81,7 +82,7 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
 
     padView.onOrientationChosen = [this] (int orientation)
     {
-        processor.parameters.getParameterAsValue (ParamIds::orientation) = orientation;
+        appProcessor.parameters.getParameterAsValue (ParamIds::orientation) = orientation;
         padView.show (pictureFrame (currentMode(), (int) styleValue.load()), orientation);
     };
 
@@ -92,17 +93,17 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     padView.show (pictureFrame (currentMode(), (int) styleValue.load()), (int) orientationValue.load());
 
     deviceChoosers.onListsChanged = [this] { wakeSignalled(); };
-    processor.getWakeSignal().addListener (this);
+    appProcessor.getWakeSignal().addListener (this);
     startTimer (tickMs);
 }
 
 AppEditor::~AppEditor()
 {
-    processor.getWakeSignal().removeListener (this);
+    appProcessor.getWakeSignal().removeListener (this);
     stopTimer();
     setLookAndFeel (nullptr);
     // The next audio block darkens the Launchpad.
-    processor.requestReset();
+    appProcessor.requestReset();
 }
 
 int AppEditor::currentMode() const
@@ -217,7 +218,7 @@ bool AppEditor::refresh()
 
 void AppEditor::rest()
 {
-    processor.getWakeSignal().arm();
+    appProcessor.getWakeSignal().arm();
 
     // The meter may have moved just before the signal was armed.
     if (refresh())
@@ -278,7 +279,7 @@ LedFrame AppEditor::pictureFrame (int mode, int style) const
     }
     else
     {
-        MeterLayout::render (frame, style, processor.getMeter(), processor.getTrail(), 0, 2, false);
+        MeterLayout::render (frame, style, appProcessor.getMeter(), appProcessor.getTrail(), 0, 2, false);
     }
 
     return frame;

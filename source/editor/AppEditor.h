@@ -63,7 +63,7 @@ private:
     /** The frame the picture shows: the DAW's in MCU mode, else the meter's, never rotated. */
     LedFrame pictureFrame (int mode, int style) const;
 
-    AppProcessor& processor;
+    AppProcessor& appProcessor; // the base class keeps it as a plain AudioProcessor
     const EditorServices services;
 
     // Read on every tick: looked up once.
