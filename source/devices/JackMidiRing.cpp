@@ -43,7 +43,10 @@ bool JackMidiRing::push (const uint8_t* data, size_t size) noexcept
     jack_ringbuffer_get_write_vector (ring, spans);
     const auto first = std::min (total, spans[0].len);
     std::memcpy (spans[0].buf, record, first);
-    std::memcpy (spans[1].buf, record + first, total - first);
+
+    // The second span has no buffer when the free space does not wrap.
+    if (total > first)
+        std::memcpy (spans[1].buf, record + first, total - first);
 
     // Publishes the bytes before the advanced write pointer.
     std::atomic_thread_fence (std::memory_order_release);
