@@ -19,9 +19,9 @@ namespace glim
     that plays messages at the start of the next cycle, and audio output ports that play a sine
     whose peak can be stepped.
 
-    Every method runs on one control thread; the process callback runs on JACK's real-time
-    thread and only moves messages through lock-free rings and reads atomics. It never starts
-    a server.
+    Every method runs on one control thread, but send may also run on another thread when the
+    callers serialise their sends; the process callback runs on JACK's real-time thread and only
+    moves messages through lock-free rings and reads atomics. It never starts a server.
 */
 class JackStandIn
 {

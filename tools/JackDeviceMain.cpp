@@ -1,18 +1,20 @@
 // glimmerbar-jack-device: devices around Glimmerbar on a JACK server, for tests and the headless
 // run. A Launchpad stand-in (a MIDI input port that records every message and keeps the pad
-// picture) and a DAW stand-in (a MIDI output port for Mackie Control messages, audio ports that
-// play a sine of known peak). Commands come on standard input, one a line; answers go to
-// standard output, each ending with a line "ok" or "error: ...".
+// picture) and a DAW stand-in (a MIDI output port for Mackie Control messages, single ones or a
+// continuous music-like meter stream, and audio ports that play a sine of known peak). Commands come on
+// standard input, one a line; answers go to standard output, each ending with a line "ok" or "error: ...".
 #include "core/LedColour.h"
 #include "core/LedGrid.h"
 #include "testing/LaunchpadModel.h"
 #include "testing/JackStandIn.h"
+#include "testing/McuMeterStream.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -26,15 +28,77 @@ using Clock = std::chrono::steady_clock;
 const char* const usage =
     "usage: glimmerbar-jack-device [--launchpad CLIENT] [--daw CLIENT] [--record FILE]\n"
     "commands: tone PEAK | connect-tones CLIENT | connect SOURCE DESTINATION | mcu HEX... |\n"
-    "          pads | count | wait-count N [MS] | latency STEPS PEAK | ports | quit\n";
+    "          meters STEPS_PER_SECOND | pads | count | wait-count N [MS] | latency STEPS PEAK |\n"
+    "          ports | quit\n";
 
-/** What the Launchpad stand-in received, filled by the recorder thread. */
+/** What the Launchpad stand-in received, filled by the recorder thread. It keeps the count of
+    every message but only the newest ones, so that a long run does not fill the memory. */
 struct DeviceState
 {
+    static constexpr size_t keptMessages = 1 << 16;
+
     std::mutex lock;
     glim::LaunchpadModel model;
-    std::vector<glim::JackStandIn::Received> messages;
-    Clock::time_point lastArrival = Clock::now();
+    std::deque<glim::JackStandIn::Received> messages;
+    size_t receivedCount = 0;
+};
+
+/** Plays a DAW's meter stream on the stand-in's Mackie Control port at a settable pace, on a
+    thread of its own; the command thread's single messages share the port through sendLock. */
+class MeterPlayer
+{
+public:
+    MeterPlayer (glim::JackStandIn& dawToUse, std::mutex& sendLockToUse)
+        : daw (dawToUse)
+        , sendLock (sendLockToUse)
+        , thread ([this] { run(); })
+    {
+    }
+
+    ~MeterPlayer()
+    {
+        running.store (false);
+        thread.join();
+    }
+
+    /** Steps a second; 0 stops the stream. */
+    void setRate (double stepsPerSecond) noexcept { rate.store (stepsPerSecond); }
+
+private:
+    void run()
+    {
+        auto nextStep = Clock::now();
+
+        while (running.load())
+        {
+            const auto stepsPerSecond = rate.load();
+
+            if (stepsPerSecond <= 0.0)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                nextStep = Clock::now();
+                continue;
+            }
+
+            {
+                const std::lock_guard<std::mutex> guard (sendLock);
+
+                for (const auto& message : stream.nextStep())
+                    daw.send (message);
+            }
+
+            nextStep += std::chrono::duration_cast<Clock::duration> (
+                std::chrono::duration<double> (1.0 / stepsPerSecond));
+            std::this_thread::sleep_until (nextStep);
+        }
+    }
+
+    glim::JackStandIn& daw;
+    std::mutex& sendLock;
+    glim::McuMeterStream stream;
+    std::atomic<double> rate{ 0.0 };
+    std::atomic<bool> running{ true };
+    std::thread thread;
 };
 
 bool isPadNoteOn (const std::vector<uint8_t>& bytes)
@@ -221,6 +285,10 @@ int main (int argc, char** argv)
                             record << message.frame << ' ' << hex (message.bytes) << '\n';
 
                         state.messages.push_back (std::move (message));
+                        ++state.receivedCount;
+
+                        if (state.messages.size() > DeviceState::keptMessages)
+                            state.messages.pop_front();
                     }
 
                     record.flush();
@@ -229,6 +297,9 @@ int main (int argc, char** argv)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
+
+    std::mutex sendLock;
+    MeterPlayer meters (daw, sendLock);
 
     std::cout << "ready " << launchpad.getClientName() << ":in " << daw.getClientName() << ":mcu"
               << std::endl;
@@ -286,8 +357,20 @@ int main (int argc, char** argv)
             for (std::string byte; words >> byte;)
                 bytes.push_back ((uint8_t) std::stoul (byte, nullptr, 16));
 
+            const std::lock_guard<std::mutex> guard (sendLock);
+
             if (bytes.empty() || ! daw.send (bytes))
                 answer = "error: not sent";
+        }
+        else if (command == "meters")
+        {
+            double stepsPerSecond = -1.0;
+            words >> stepsPerSecond;
+
+            if (stepsPerSecond < 0.0 || stepsPerSecond > 1000.0)
+                answer = "error: steps per second must be 0..1000";
+            else
+                meters.setRate (stepsPerSecond);
         }
         else if (command == "pads")
         {
@@ -305,7 +388,7 @@ int main (int argc, char** argv)
         else if (command == "count")
         {
             const std::lock_guard<std::mutex> guard (state.lock);
-            std::cout << state.messages.size() << '\n';
+            std::cout << state.receivedCount << '\n';
         }
         else if (command == "wait-count")
         {
@@ -317,7 +400,7 @@ int main (int argc, char** argv)
                     [&]
                     {
                         const std::lock_guard<std::mutex> guard (state.lock);
-                        return state.messages.size() >= count;
+                        return state.receivedCount >= count;
                     },
                     milliseconds))
                 answer = "error: fewer than " + std::to_string (count) + " messages";

@@ -7,11 +7,6 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-// Meter values 0..13 are levels; 14 and 15 set and clear the overload flag.
-constexpr int setOverload = 14;
-constexpr int clearOverload = 15;
-constexpr int maxLevel = 13;
-
 juce::String trafficBytes (const juce::MidiMessage& message)
 {
     juce::StringArray bytes;

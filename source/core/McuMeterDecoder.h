@@ -30,11 +30,16 @@ public:
     using LogFunction = std::function<void (const juce::String&)>;
 
     static constexpr int numStrips = 8;
+
+    /** A channel-pressure meter's low nibble: levels 0..maxLevel, or an overload flag change. */
+    static constexpr int maxLevel = 13;
+    static constexpr int setOverload = 14;
+    static constexpr int clearOverload = 15;
     static constexpr double silenceMs = 3000.0;
     static constexpr double fallPerSecond = 120.0;
 
     /** First lit level row for a rounded level 0..13; 8 means none. */
-    static constexpr std::array<int, 14> firstLitRow{ 8, 7, 6, 5, 4, 3, 3, 2, 2, 2, 1, 1, 0, 0 };
+    static constexpr std::array<int, maxLevel + 1> firstLitRow{ 8, 7, 6, 5, 4, 3, 3, 2, 2, 2, 1, 1, 0, 0 };
 
     /** The clock defaults to juce::Time::getMillisecondCounterHiRes, the log to JUCE's logger. */
     explicit McuMeterDecoder (Clock clock = {}, LogFunction logToUse = {});

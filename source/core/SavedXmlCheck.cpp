@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace glim
 {
@@ -106,11 +107,23 @@ public:
         while (problem.empty() && position < text.size())
         {
             if (text[position] == '<')
+            {
                 scanMarkup();
+            }
             else if (text[position] == '&')
-                scanEntity();
+            {
+                noteText (position);
+
+                if (problem.empty())
+                    scanEntity();
+            }
             else
+            {
+                if (! isSpace (text[position]))
+                    noteText (position);
+
                 ++position;
+            }
         }
 
         if (problem.empty() && ! sawElement)
@@ -168,6 +181,7 @@ private:
         }
         else if (startsWith (position, "<![CDATA["))
         {
+            noteText (start);
             position += 9;
             skipPast ("]]>", "an unterminated CDATA section");
         }
@@ -180,12 +194,40 @@ private:
             if (depth == 0)
                 problem = atByte ("a closing tag without an opening tag", start);
             else if (skipPast (">", "an unterminated closing tag"))
+            {
                 --depth;
+                openElements.pop_back();
+            }
         }
         else
         {
             scanOpeningTag();
         }
+    }
+
+    // JUCE's XML writer ends a line with a null pointer, and so crashes, on an element that follows
+    // text and has elements of its own, as PropertiesFile writes one when it loads a stored value.
+    // The app writes no text inside its elements: an element holding text and elements is refused.
+    void noteText (std::size_t at)
+    {
+        if (openElements.empty())
+            return;
+
+        openElements.back().hasText = true;
+
+        if (openElements.back().hasChild)
+            problem = atByte ("text and elements mixed in one element", at);
+    }
+
+    void noteChild (std::size_t at)
+    {
+        if (openElements.empty())
+            return;
+
+        openElements.back().hasChild = true;
+
+        if (openElements.back().hasText)
+            problem = atByte ("text and elements mixed in one element", at);
     }
 
     static bool isNameByte (char c)
@@ -219,6 +261,10 @@ private:
     {
         const auto start = position++;
         sawElement = true;
+        noteChild (start);
+
+        if (! problem.empty())
+            return;
 
         if (! skipName())
         {
@@ -245,6 +291,8 @@ private:
             if (text[position] == '>')
             {
                 ++position;
+
+                openElements.emplace_back();
 
                 if (++depth > SavedXmlCheck::maxDepth)
                     problem = atByte (("elements nested deeper than "
@@ -380,6 +428,13 @@ private:
 
     std::string_view text;
     std::size_t position = 0;
+    struct OpenElement
+    {
+        bool hasText = false;
+        bool hasChild = false;
+    };
+
+    std::vector<OpenElement> openElements;
     int depth = 0;
     bool sawElement = false;
     std::string problem;

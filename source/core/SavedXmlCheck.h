@@ -16,8 +16,9 @@ namespace glim
 
     Accepted: strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), no zero
     byte, at most maxBytes, elements nested at most maxDepth deep, no document type declaration,
-    and only the five predefined entities and well-formed character references. Comments,
-    processing instructions and CDATA sections are skipped.
+    no element holding both text and elements (JUCE's writer crashes on some), and only the five
+    predefined entities and well-formed character references. Comments, processing instructions
+    and CDATA sections are skipped.
 
     A value: the result of one check. Pure; any thread.
 */

@@ -1,89 +1,116 @@
 #include "devices/JackMidiRing.h"
 
-#include <jack/ringbuffer.h>
+#include <sys/mman.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace glim
 {
 
+namespace
+{
+size_t powerOfTwoAtLeast (size_t bytes)
+{
+    size_t size = 1;
+
+    while (size < bytes)
+        size <<= 1;
+
+    return size;
+}
+} // namespace
+
 JackMidiRing::JackMidiRing (size_t capacityBytes)
-    : ring (jack_ringbuffer_create (capacityBytes + sizeof (SizeHeader) + 1))
+    : buffer (powerOfTwoAtLeast (capacityBytes + sizeof (SizeHeader)))
+    , mask (buffer.size() - 1)
 {
     // Keeps the process thread from faulting pages in; it may fail without privileges.
-    if (ring != nullptr)
-        jack_ringbuffer_mlock (ring);
+    locked = mlock (buffer.data(), buffer.size()) == 0;
 }
 
 JackMidiRing::~JackMidiRing()
 {
-    if (ring != nullptr)
-        jack_ringbuffer_free (ring);
+    if (locked)
+        munlock (buffer.data(), buffer.size());
+}
+
+void JackMidiRing::copyIn (size_t position, const void* source, size_t count) noexcept
+{
+    const auto start = position & mask;
+    const auto first = std::min (count, buffer.size() - start);
+    std::memcpy (buffer.data() + start, source, first);
+
+    if (count > first)
+        std::memcpy (buffer.data(), static_cast<const uint8_t*> (source) + first, count - first);
+}
+
+void JackMidiRing::copyOut (size_t position, void* destination, size_t count) const noexcept
+{
+    const auto start = position & mask;
+    const auto first = std::min (count, buffer.size() - start);
+    std::memcpy (destination, buffer.data() + start, first);
+
+    if (count > first)
+        std::memcpy (static_cast<uint8_t*> (destination) + first, buffer.data(), count - first);
 }
 
 bool JackMidiRing::push (const uint8_t* data, size_t size) noexcept
 {
-    if (ring == nullptr || size == 0 || size > maxMessageSize)
+    if (size == 0 || size > maxMessageSize)
         return false;
 
-    if (jack_ringbuffer_write_space (ring) < sizeof (SizeHeader) + size)
+    const auto write = writePosition.load (std::memory_order_relaxed);
+    // Acquire: the consumer is done with the bytes before its read position.
+    const auto read = readPosition.load (std::memory_order_acquire);
+    const auto total = sizeof (SizeHeader) + size;
+
+    if (buffer.size() - (write - read) < total)
         return false;
 
-    // Header and body land in the ring before the write pointer moves past them, so the
-    // consumer never sees a header without its bytes.
-    uint8_t record[sizeof (SizeHeader) + maxMessageSize];
     const auto header = (SizeHeader) size;
-    std::memcpy (record, &header, sizeof (SizeHeader));
-    std::memcpy (record + sizeof (SizeHeader), data, size);
+    copyIn (write, &header, sizeof (SizeHeader));
+    copyIn (write + sizeof (SizeHeader), data, size);
 
-    const size_t total = sizeof (SizeHeader) + size;
-    jack_ringbuffer_data_t spans[2];
-    jack_ringbuffer_get_write_vector (ring, spans);
-    const auto first = std::min (total, spans[0].len);
-    std::memcpy (spans[0].buf, record, first);
-    std::memcpy (spans[1].buf, record + first, total - first);
-
-    // Publishes the bytes before the advanced write pointer.
-    std::atomic_thread_fence (std::memory_order_release);
-    jack_ringbuffer_write_advance (ring, total);
+    // Release: header and body are in place before the consumer can see them.
+    writePosition.store (write + total, std::memory_order_release);
     return true;
 }
 
 size_t JackMidiRing::peek (uint8_t* destination) const noexcept
 {
-    if (ring == nullptr || jack_ringbuffer_read_space (ring) < sizeof (SizeHeader))
+    const auto read = readPosition.load (std::memory_order_relaxed);
+    const auto written = writePosition.load (std::memory_order_acquire) - read;
+
+    if (written < sizeof (SizeHeader))
         return 0;
 
     SizeHeader size = 0;
-    jack_ringbuffer_peek (ring, reinterpret_cast<char*> (&size), sizeof (SizeHeader));
+    copyOut (read, &size, sizeof (SizeHeader));
 
-    if (size == 0 || size > maxMessageSize || jack_ringbuffer_read_space (ring) < sizeof (SizeHeader) + size)
+    if (size == 0 || size > maxMessageSize || written < sizeof (SizeHeader) + size)
         return 0;
 
-    std::atomic_thread_fence (std::memory_order_acquire);
-    char buffer[sizeof (SizeHeader) + maxMessageSize];
-    jack_ringbuffer_peek (ring, buffer, sizeof (SizeHeader) + size);
-    std::memcpy (destination, buffer + sizeof (SizeHeader), size);
+    copyOut (read + sizeof (SizeHeader), destination, size);
     return size;
 }
 
 void JackMidiRing::pop() noexcept
 {
-    if (ring == nullptr || jack_ringbuffer_read_space (ring) < sizeof (SizeHeader))
+    const auto read = readPosition.load (std::memory_order_relaxed);
+
+    if (writePosition.load (std::memory_order_acquire) - read < sizeof (SizeHeader))
         return;
 
     SizeHeader size = 0;
-    jack_ringbuffer_peek (ring, reinterpret_cast<char*> (&size), sizeof (SizeHeader));
-    // The bytes were read before the producer may reuse their space.
-    std::atomic_thread_fence (std::memory_order_release);
-    jack_ringbuffer_read_advance (ring, sizeof (SizeHeader) + size);
+    copyOut (read, &size, sizeof (SizeHeader));
+    // Release: the message's bytes were read before the producer may reuse their space.
+    readPosition.store (read + sizeof (SizeHeader) + size, std::memory_order_release);
 }
 
 bool JackMidiRing::isEmpty() const noexcept
 {
-    return ring == nullptr || jack_ringbuffer_read_space (ring) == 0;
+    return writePosition.load (std::memory_order_acquire) == readPosition.load (std::memory_order_acquire);
 }
 
 } // namespace glim

@@ -2,19 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-#include <jack/ringbuffer.h>
+#include <vector>
 
 namespace glim
 {
 
 /**
     A lock-free queue of whole MIDI messages between one producer thread and one consumer
-    thread, over JACK's ring buffer. Each message is stored as its size followed by its bytes;
-    a message goes in whole or not at all, so a full queue is a failed push and never a torn
-    message.
+    thread. Each message is stored as its size followed by its bytes; a message goes in whole or
+    not at all, so a full queue is a failed push and never a torn message. The two positions are
+    atomics that publish the bytes before them (release on store, acquire on load), so the
+    hand-over is visible to the language's memory model and to ThreadSanitizer alike.
 
     push runs on the producer thread, peek and pop on the consumer thread; one of them may be
     JACK's process thread: push, peek and pop never allocate, lock or log. The constructor
@@ -45,7 +46,17 @@ public:
 private:
     using SizeHeader = uint32_t;
 
-    jack_ringbuffer_t* ring = nullptr;
+    void copyIn (size_t position, const void* source, size_t count) noexcept;
+    void copyOut (size_t position, void* destination, size_t count) const noexcept;
+
+    // A power of two in size, so that a position maps to an index by masking.
+    std::vector<uint8_t> buffer;
+    const size_t mask;
+    bool locked = false;
+
+    // Bytes written and read since construction; each is stored by one side only.
+    std::atomic<size_t> writePosition{ 0 };
+    std::atomic<size_t> readPosition{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackMidiRing)
 };

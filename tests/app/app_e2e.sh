@@ -3,21 +3,11 @@
 # single instance, Ctrl-C, settings; then the same with unusable settings and log folders.
 set -u
 app="$1"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
-
-# launch_app and stop_app: start the app in the current HOME and wait for its painted window;
-# end it with SIGINT and check its exit.
+# new_home, launch_app and stop_app: a fresh HOME (with `log` and `settings`), start the app in it
+# and wait for its painted window; end it with SIGINT and check its exit.
 source "$(dirname "$0")/../gui/app_driver.sh"
-
-new_home() {
-  HOME=$(mktemp -d /tmp/glimmerbar-e2e-XXXXXX)
-  export HOME
-  log="$HOME/.config/Lumigrid/Lumigrid.log"
-  settings="$HOME/.Lumigrid/Lumigrid.settings"
-}
+require_display
 
 # Checks that the given lines appear in the log in this order.
 expect_log_in_order() {
@@ -33,7 +23,7 @@ expect_log_in_order() {
 }
 
 # --- A normal run --------------------------------------------------------------
-new_home
+new_home e2e
 launch_app
 size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')
 [ "$size" = "640x445" ] || fail "window content is '$size', expected 640x445"
@@ -61,7 +51,7 @@ stop_app
 [ "$(grep -c '=== Lumigrid started ===' "$log")" -eq 2 ] || fail "second run did not append its banner"
 
 # --- Garbage settings files start empty ------------------------------------------
-new_home
+new_home e2e
 mkdir -p "$HOME/.Lumigrid"
 printf '\x00\x01garbage<<<' >"$HOME/.Lumigrid/Lumigrid.settings"
 printf 'not xml at all' >"$HOME/.Lumigrid/Lumigrid.mcu"
@@ -71,7 +61,7 @@ expect_log_in_order "  Window created, MIDI device: " "  === Shutdown ==="
 grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "garbage settings were not replaced"
 
 # --- A log folder that cannot be created loses the lines and nothing else ---------
-new_home
+new_home e2e
 mkdir -p "$HOME/.config"
 touch "$HOME/.config/Lumigrid" # a file where the folder should be
 launch_app
@@ -81,7 +71,7 @@ grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settin
 
 # --- The log is cut to its newest 128 KiB at start; a smaller one stays whole ------------
 for kib in 200 100; do
-  new_home
+  new_home e2e
   mkdir -p "$(dirname "$log")"
   {
     echo "FIRST LINE OF THE OLD LOG"

@@ -3,14 +3,11 @@
 # the damaged file beside itself as NAME.bad, says so in the log, and quits in order.
 set -u
 app="$1"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
-
-# launch_app and stop_app: start the app in the current HOME and wait for its painted window;
-# end it with SIGINT and check its exit.
+# new_home, launch_app and stop_app: a fresh HOME (with `log` and `settings`), start the app in it
+# and wait for its painted window; end it with SIGINT and check its exit.
 source "$(dirname "$0")/../gui/app_driver.sh"
+require_display
 
 # The processor's state as the standalone holder stores it: the block written by
 # AudioProcessor::copyXmlToBinary (magic, text length, text, zero) in MemoryBlock's base-64
@@ -99,9 +96,7 @@ cases=(
 
 for entry in "${cases[@]}"; do
   IFS='|' read -r name which generator warning outcome <<<"$entry"
-  HOME=$(mktemp -d /tmp/glimmerbar-bad-XXXXXX)
-  export HOME
-  log="$HOME/.config/Lumigrid/Lumigrid.log"
+  new_home bad
   mkdir -p "$HOME/.Lumigrid"
   file="$HOME/.Lumigrid/Lumigrid.$which"
   "$generator" >"$file"
@@ -116,7 +111,6 @@ for entry in "${cases[@]}"; do
   grep "WARNING: " "$log" | grep -q -F -- "$file" || fail "$name: the warning does not name $file"
   grep -q -F "=== Shutdown ===" "$log" || fail "$name: no orderly shut-down"
 
-  settings="$HOME/.Lumigrid/Lumigrid.settings"
   grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "$name: settings not saved at exit"
   [ "$outcome" = moved ] && continue
 

@@ -6,18 +6,14 @@
 set -u
 app="$1"
 which="$2"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
-command -v valgrind >/dev/null || { echo "valgrind is missing: run scripts/setup"; exit 1; }
 
 # centre_of_colour: finds the MORE HELP link in a screenshot.
 source "$(dirname "$0")/../gui/app_driver.sh"
+require_display
+command -v valgrind >/dev/null || { echo "valgrind is missing: run scripts/setup"; exit 1; }
 
-HOME=$(mktemp -d /tmp/glimmerbar-memory-XXXXXX)
-export HOME
-title="^Glimmerbar: Launchpad & Launchpad S$"
+new_home memory
+title="$window_title"
 
 valgrind --error-limit=no --log-file="$HOME/valgrind.txt" "$app" >"$HOME/out.txt" 2>&1 &
 pid=$!

@@ -3,19 +3,10 @@
 # a second launch, a crash report, and quitting with the Audio Settings dialog open.
 set -u
 app="$1"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
-
-# launch_app, stop_app, click_at: the shared driver of the real app.
+# new_home, launch_app, stop_app, click_at: the shared driver of the real app.
 source "$(dirname "$0")/../gui/app_driver.sh"
-
-new_home() {
-  HOME=$(mktemp -d /tmp/glimmerbar-life-XXXXXX)
-  export HOME
-  log="$HOME/.config/Lumigrid/Lumigrid.log"
-}
+require_display
 
 # Waits for the app to end by itself and sets `status`; fails when it lingers.
 wait_for_exit() {
@@ -34,7 +25,7 @@ wait_for_exit() {
 # --- No display: one line on stderr and a failure status, at once ---------------------
 # (xvfb-run -a counts down from :99, so a high number is free.)
 for display in "" ":4000"; do
-  new_home
+  new_home life
   started=$(date +%s%N)
   DISPLAY="$display" timeout 10 "$app" >"$HOME/out.txt" 2>"$HOME/err.txt"
   status=$?
@@ -52,7 +43,7 @@ done
 
 # --- SIGHUP quits in order, like Ctrl-C and SIGTERM ----------------------------------
 for signal in HUP TERM INT; do
-  new_home
+  new_home life
   launch_app || continue
   kill -"$signal" "$pid"
   wait_for_exit "SIG$signal"
@@ -61,7 +52,7 @@ for signal in HUP TERM INT; do
 done
 
 # --- A signal during start-up ends the app in order too -------------------------------
-new_home
+new_home life
 "$app" >"$HOME/stdout.txt" 2>&1 &
 pid=$!
 # The log opens once the handlers are in place and well before the window is built.
@@ -75,7 +66,7 @@ wait_for_exit "SIGTERM during start-up"
 grep -q -F '=== Shutdown ===' "$log" || fail "SIGTERM during start-up: no orderly shut-down"
 
 # --- A second signal ends the process at once ---------------------------------------
-new_home
+new_home life
 if launch_app; then
   # The second signal must come while the first one's shut-down is pending, and the app answers
   # the first at once: both are made pending while the process is stopped (two different
@@ -90,7 +81,7 @@ if launch_app; then
 fi
 
 # --- A second launch exits silently --------------------------------------------------
-new_home
+new_home life
 if launch_app; then
   timeout 20 "$app" >"$HOME/second-out.txt" 2>"$HOME/second-err.txt"
   second=$?
@@ -118,7 +109,7 @@ if launch_app; then
 fi
 
 # --- A crash report names the functions of its frames ------------------------------------
-new_home
+new_home life
 if launch_app; then
   kill -SEGV "$pid"
   wait_for_exit "SIGSEGV"

@@ -146,7 +146,16 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "element_left_open", "<a><b/><c>", "an element left open" },
         TextCase{ "attribute_without_equals", "<a v%\"0\"/>", "a malformed attribute" },
         TextCase{ "attribute_without_quotes", "<a v=0/>", "a malformed attribute" },
-        TextCase{ "tag_without_name", "<a>< b/></a>", "a tag without a name" }),
+        TextCase{ "tag_without_name", "<a>< b/></a>", "a tag without a name" },
+        // JUCE's writer crashes on the element after the text when it has elements of its own.
+        TextCase{ "text_then_element_with_children", "<a><v><x>t<y><z/></y></x></v></a>",
+                  "text and elements mixed in one element" },
+        TextCase{ "element_then_text", "<a><b/>t</a>", "text and elements mixed in one element" },
+        TextCase{ "entity_then_element", "<a>&amp;<b/></a>", "text and elements mixed in one element" },
+        TextCase{ "cdata_then_element", "<a><![CDATA[t]]><b/></a>",
+                  "text and elements mixed in one element" },
+        TextCase{ "text_alone", "<a><b>t &amp; u</b></a>", nullptr },
+        TextCase{ "spaces_between_elements", "<a>\n  <b/>\n  <c/>\n</a>\n", nullptr }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 struct BlockCase

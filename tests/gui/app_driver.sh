@@ -1,15 +1,42 @@
 # Drives the real application in an X display: start it with a fresh HOME, click inside its
-# window, take cropped screenshots and read their pixels. Sourced by the GUI tests and by
-# scripts/screenshots; the caller sets `app` to the binary and defines `fail`.
+# window, take cropped screenshots and read their pixels. Sourced by the tests and scripts that run
+# the real app; the caller sets `app` to the binary.
 
 window_title="^Glimmerbar: Launchpad & Launchpad S$"
+
+# Every failed check prints a line and counts; a script ends with `exit $((failures > 0))`.
+# A caller that needs another kind of failure defines its own `fail` after sourcing this file.
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Ends the script when there is no X display to run the app in.
+require_display() {
+  [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
+}
+
+# Points HOME at a new temporary folder /tmp/glimmerbar-NAME-XXXXXX and sets `log` and `settings`
+# to the app's log and main settings file in it.
+new_home() {
+  HOME=$(mktemp -d "/tmp/glimmerbar-${1:-app}-XXXXXX")
+  export HOME
+  log="$HOME/.config/Lumigrid/Lumigrid.log"
+  settings="$HOME/.Lumigrid/Lumigrid.settings"
+}
 
 # Starts the app with a new HOME and waits for its window's first paint; sets pid, window,
 # win_x and win_y (the editor's top-left corner on the screen).
 start_app() {
-  HOME=$(mktemp -d /tmp/glimmerbar-gui-XXXXXX)
-  export HOME
+  new_home gui
   launch_app
+}
+
+# The app runs once per machine: waits (up to 5 minutes) while another copy runs elsewhere.
+wait_for_other_instances() {
+  for _ in $(seq 1 300); do
+    pgrep -f 'Standalone/Glimmerbar$' >/dev/null || return 0
+    sleep 1
+  done
+  echo "another Glimmerbar still runs; trying anyway"
 }
 
 # Starts the app in the current HOME and waits for its window's first paint, as start_app.

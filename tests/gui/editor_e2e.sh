@@ -3,8 +3,6 @@
 # group, open the setup guide, and check what the screen shows at each step.
 set -u
 app="$1"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Colour checks need a true-colour display.
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo 2>/dev/null | grep -q 'depth of root window: *24'; then

@@ -6,8 +6,9 @@ set -u
 build_dir="$1"
 version="$2"
 app_id="$3"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The failure counter, and the app driver for the checks beside a running instance.
+source "$(dirname "$0")/../gui/app_driver.sh"
 
 work=$(mktemp -d /tmp/glimmerbar-install-XXXXXX)
 prefix="$work/prefix"
@@ -104,7 +105,6 @@ grep -qF "Usage: glimmerbar" <<<"$err" || fail "unknown option: no usage on stde
 # --- While another instance runs (needs the test display) -------------------------------
 if [ -n "${DISPLAY:-}" ]; then
   app="$prefix/bin/glimmerbar"
-  source "$(dirname "$0")/../gui/app_driver.sh"
   if start_app; then
     run_headless --version
     check_version "while another instance runs"

@@ -7,7 +7,13 @@ set -u
 app="$1"
 device_tool="$2"
 takeover_expected="$3"
-failures=0
+
+here=$(dirname "$0")
+source "$here/../gui/app_driver.sh"
+source "$here/jack_helpers.sh"
+require_display
+
+# A failure while `quiet` is set is only remembered: a start that may be retried.
 quiet="" last_quiet_failure=""
 fail() {
   if [ -n "$quiet" ]; then
@@ -18,17 +24,8 @@ fail() {
   fi
 }
 
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
-
-here=$(dirname "$0")
-source "$here/../gui/app_driver.sh"
-source "$here/jack_helpers.sh"
-
-HOME=$(mktemp -d /tmp/glimmerbar-jack-e2e-XXXXXX)
-export HOME
+new_home jack-e2e
 work="$HOME"
-log="$HOME/.config/Lumigrid/Lumigrid.log"
-settings="$HOME/.Lumigrid/Lumigrid.settings"
 cleanup() {
   [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
   stop_jack_devices

@@ -1,6 +1,6 @@
 # Starts and drives a private JACK dummy server and the stand-in devices (glimmerbar-jack-device).
-# Sourced by the JACK end-to-end test and by scripts/run; the caller sets `device_tool` and `work`
-# (a folder for the files below) and stops everything with stop_jack_devices.
+# Sourced by the JACK end-to-end test, scripts/run and scripts/soak; the caller sets `device_tool`
+# and `work` (a folder for the files below) and stops everything with stop_jack_devices.
 
 # Starts `jackd -d dummy` under a name of its own and points this shell's clients at it. The names
 # come from a small set: JACK keeps a few server names machine-wide, and only a name used again
@@ -30,10 +30,13 @@ start_jack_server() {
   return 1
 }
 
-# Starts the stand-in devices, their commands coming through a FIFO that stays open.
+# Starts the stand-in devices, their commands coming through a FIFO that stays open. They record
+# what the Launchpad receives in $work/device.rec unless `device_record` is set to "no" (a long run).
 start_jack_devices() {
+  local record=(--record "$work/device.rec")
+  [ "${device_record:-}" != no ] || record=()
   mkfifo "$work/device.in"
-  "$device_tool" --record "$work/device.rec" <"$work/device.in" >"$work/device.out" 2>&1 &
+  "$device_tool" "${record[@]}" <"$work/device.in" >"$work/device.out" 2>&1 &
   device_pid=$!
   sleep 100000 >"$work/device.in" &
   device_holder_pid=$!
@@ -84,6 +87,23 @@ write_app_settings() {
   } >"$HOME/.Lumigrid/Lumigrid.settings"
 }
 
+# Waits until the app's JACK client has its inputs, then feeds them from the given JACK output
+# ports (a client's "name:port"); fails when the inputs never appear.
+connect_to_app_inputs() {
+  local inputs="" source input
+  for _ in $(seq 1 100); do
+    inputs=$(jack_lsp 2>/dev/null | grep '^Glimmerbar:in_' || true)
+    [ -n "$inputs" ] && break
+    sleep 0.1
+  done
+  [ -n "$inputs" ] || { fail "the app's JACK inputs did not appear"; return 1; }
+  for source in "$@"; do
+    for input in $inputs; do
+      jack_connect "$source" "$input" 2>/dev/null || true
+    done
+  done
+}
+
 # Connects the stand-in's tones to the app's audio inputs once its JACK audio client takes them.
 connect_tones_to_app() {
   for _ in $(seq 1 100); do
@@ -93,12 +113,23 @@ connect_tones_to_app() {
   return 1
 }
 
-stop_jack_devices() {
+# Stops the stand-in devices; their ports leave the server, which keeps running.
+stop_device_tool() {
   local started
-  for started in "${device_holder_pid:-}" "${device_pid:-}" "${jackd_pid:-}"; do
+  for started in "${device_holder_pid:-}" "${device_pid:-}"; do
     [ -n "$started" ] || continue
     kill "$started" 2>/dev/null || true
     wait "$started" 2>/dev/null || true
   done
-  device_holder_pid="" device_pid="" jackd_pid=""
+  device_holder_pid="" device_pid=""
+  rm -f "$work/device.in"
+}
+
+stop_jack_devices() {
+  stop_device_tool
+  if [ -n "${jackd_pid:-}" ]; then
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+  fi
+  jackd_pid=""
 }
