@@ -9,12 +9,29 @@ namespace juce::detail
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
 
-/** Runs the message queue until the condition holds or the time is up; returns the condition.
-    Message thread. */
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GLIMMERBAR_SLOW_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define GLIMMERBAR_SLOW_SANITIZER 1
+#endif
+
+/** How much longer a wait may take in this build: ThreadSanitizer slows threads down several
+    times over, and a deadline that a Release build meets with room to spare would be missed. */
+#ifdef GLIMMERBAR_SLOW_SANITIZER
+constexpr int waitScale = 10;
+#else
+constexpr int waitScale = 1;
+#endif
+
+/** Runs the message queue until the condition holds or the time is up (scaled by waitScale);
+    returns the condition. Message thread. */
 template <typename Condition>
 bool dispatchMessagesUntil (Condition condition, int milliseconds = 3000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) (milliseconds * waitScale);
 
     while (! condition())
     {
@@ -31,7 +48,11 @@ bool dispatchMessagesUntil (Condition condition, int milliseconds = 3000)
 /** Runs the message queue for the given time, as between two ticks of the app. Message thread. */
 inline void dispatchMessagesFor (int milliseconds)
 {
-    dispatchMessagesUntil ([] { return false; }, milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
 /** Runs the messages that are already waiting, at most `limit` of them. Message thread. */
