@@ -1,4 +1,5 @@
 #include "testing/JackTestServer.h"
+#include "testing/WaitScale.h"
 
 #include <jack/jack.h>
 
@@ -26,6 +27,8 @@ void JackTestServer::start (const juce::String& serverName, int sampleRate, int 
 
     const auto rate = juce::String (sampleRate);
     const auto frames = juce::String (period);
+    // JACK's own client timeout is 500 ms; a slowed build gets more before it drops a client.
+    const auto timeout = juce::String (500 * waitScale);
     pid = fork();
 
     if (pid == 0)
@@ -34,8 +37,8 @@ void JackTestServer::start (const juce::String& serverName, int sampleRate, int 
         const int devNull = open ("/dev/null", O_WRONLY);
         dup2 (devNull, STDOUT_FILENO);
         dup2 (devNull, STDERR_FILENO);
-        execlp ("jackd", "jackd", "-S", "-n", name.toRawUTF8(), "-d", "dummy", "-r", rate.toRawUTF8(), "-p",
-                frames.toRawUTF8(), (char*) nullptr);
+        execlp ("jackd", "jackd", "-S", "-t", timeout.toRawUTF8(), "-n", name.toRawUTF8(), "-d", "dummy",
+                "-r", rate.toRawUTF8(), "-p", frames.toRawUTF8(), (char*) nullptr);
         _exit (127);
     }
 
@@ -95,12 +98,6 @@ void JackTestServer::stop()
     }
 
     pid = -1;
-}
-
-void JackTestServer::freeze (bool frozen)
-{
-    if (pid > 0)
-        kill (pid, frozen ? SIGSTOP : SIGCONT);
 }
 
 } // namespace glim

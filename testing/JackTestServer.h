@@ -24,9 +24,6 @@ public:
     /** Stops the server and waits for it to exit. */
     void stop();
 
-    /** Stops and keeps the process stopped (SIGSTOP), or lets it go on (SIGCONT). */
-    void freeze (bool frozen);
-
 private:
     void start (const juce::String& serverName, int sampleRate, int period);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testing/WaitScale.h"
+
 #include <juce_events/juce_events.h>
 
 namespace juce::detail
@@ -8,23 +10,6 @@ namespace juce::detail
 // queue with it.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define GLIMMERBAR_SLOW_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define GLIMMERBAR_SLOW_SANITIZER 1
-#endif
-
-/** How much longer a wait may take in this build: ThreadSanitizer slows threads down several
-    times over, and a deadline that a Release build meets with room to spare would be missed. */
-#ifdef GLIMMERBAR_SLOW_SANITIZER
-constexpr int waitScale = 10;
-#else
-constexpr int waitScale = 1;
-#endif
 
 /** Runs the message queue until the condition holds or the time is up (scaled by waitScale);
     returns the condition. Message thread. */

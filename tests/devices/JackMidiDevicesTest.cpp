@@ -234,8 +234,9 @@ TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
     auto output = devices.openOutput ("Launchpad S:in");
     ASSERT_NE (output, nullptr);
 
-    // No cycle runs while the server is stopped, so nothing drains the ring.
-    server->freeze (true);
+    // Sends fill the ring far faster than the cycles drain it (a cycle takes what fits in one
+    // port buffer), so it fills while the server runs. Stopping the server instead could stop it
+    // in the middle of a cycle, after which it drops the client as too slow.
     int accepted = 0;
     bool failed = false;
 
@@ -252,12 +253,12 @@ TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
         }
     }
 
-    server->freeze (false);
     EXPECT_TRUE (failed);
 
     // Everything accepted arrives, in order.
     DeviceLog log (launchpad);
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return (int) log.update().size() >= accepted; }, 10000));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return (int) log.update().size() >= accepted; }, 10000))
+        << log.received.size() << " of " << accepted << " accepted messages arrived";
     EXPECT_EQ ((int) log.received.size(), accepted);
 
     for (int i = 0; i < (int) log.received.size(); ++i)
