@@ -274,8 +274,9 @@ TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
     auto input = devices.openInput ("DAW:mcu", listener);
     ASSERT_NE (input, nullptr);
 
+    // Given the time of a few cycles to arrive (more in a slowed build).
     daw.send ({ 0xD0, 0x0C });
-    juce::Thread::sleep (100);
+    juce::Thread::sleep (100 * waitScale);
     EXPECT_TRUE (listener.getReceived().empty()) << "delivered before start";
 
     input->start();
@@ -291,7 +292,7 @@ TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
 
     input->stop();
     daw.send ({ 0xD0, 0x2F });
-    juce::Thread::sleep (100);
+    juce::Thread::sleep (100 * waitScale);
     EXPECT_EQ (listener.getReceived().size(), sent.size()) << "delivered after stop";
 }
 
