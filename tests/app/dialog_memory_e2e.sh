@@ -52,27 +52,13 @@ else
     xdotool mousemove "$((win_x + ${1:-0}))" "$((win_y + ${2:-0}))" click 1
     dialog_title="Setup Guide"
   fi
-  dialog=""
-  for _ in $(seq 1 60); do
-    dialog=$(xdotool search --onlyvisible --pid "$pid" --name "^$dialog_title$" 2>/dev/null | grep -v -x "$window" | head -n 1)
-    [ -n "$dialog" ] && break
-    sleep 0.5
-  done
+  dialog=$(find_dialog "$dialog_title" 30)
   [ -n "$dialog" ] || fail "no $dialog_title dialog after clicking its button"
   sleep 2
 fi
 
 kill -INT "$pid" 2>/dev/null
-for _ in $(seq 1 240); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.5
-done
-if kill -0 "$pid" 2>/dev/null; then
-  fail "app still running 2 minutes after SIGINT"
-  kill -KILL "$pid"
-fi
-wait "$pid"
-status=$?
+wait_for_exit "SIGINT under valgrind" 120
 [ "$status" -eq 0 ] || fail "exit status $status after SIGINT"
 
 invalid=$(grep -c -E "Invalid (read|write)" "$HOME/valgrind.txt")

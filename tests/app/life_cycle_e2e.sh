@@ -8,20 +8,6 @@ app="$1"
 source "$(dirname "$0")/../gui/app_driver.sh"
 require_display
 
-# Waits for the app to end by itself and sets `status`; fails when it lingers.
-wait_for_exit() {
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "$1: app still running 10 s later"
-    kill -KILL "$pid"
-  fi
-  wait "$pid"
-  status=$?
-}
-
 # --- No display: one line on stderr and a failure status, at once ---------------------
 # (xvfb-run -a counts down from :99, so a high number is free.)
 for display in "" ":4000"; do
@@ -91,13 +77,7 @@ if launch_app; then
 
   # --- The Audio Settings dialog: its panel at its own size; quitting with it open -------
   click_at 96 417
-  dialog=""
-  for _ in $(seq 1 30); do
-    # The search also lists the main window (as the editor test finds for the Setup Guide).
-    dialog=$(xdotool search --onlyvisible --pid "$pid" --name "^Audio Settings$" 2>/dev/null | grep -v -x "$window" | head -n 1)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-  done
+  dialog=$(find_dialog "Audio Settings")
   if [ -z "$dialog" ]; then
     fail "no Audio Settings dialog after clicking its button"
   else

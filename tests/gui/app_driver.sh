@@ -77,20 +77,40 @@ launch_app() {
   sleep 0.3
 }
 
-# Ends the app the way Ctrl-C does and waits for it; fails when it lingers or exits badly.
-stop_app() {
-  kill -INT "$pid" 2>/dev/null
-  for _ in $(seq 1 100); do
+# Waits up to SECONDS (default 10) for the app to end by itself and sets `status`; fails, naming
+# LABEL, and kills it when it lingers.
+wait_for_exit() {
+  local tries=$((${2:-10} * 10))
+  for _ in $(seq 1 "$tries"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$pid" 2>/dev/null; then
-    fail "app still running 10 s after SIGINT"
+    fail "$1: app still running ${2:-10} s later"
     kill -KILL "$pid"
   fi
   wait "$pid"
-  local status=$?
+  status=$?
+}
+
+# Ends the app the way Ctrl-C does and waits for it; fails when it lingers or exits badly.
+stop_app() {
+  kill -INT "$pid" 2>/dev/null
+  wait_for_exit "SIGINT"
   [ "$status" -eq 0 ] || fail "exit status $status after SIGINT"
+}
+
+# Prints the window id of the app's visible window titled TITLE other than the main window,
+# looking for up to SECONDS (default 3); prints nothing when none shows.
+find_dialog() {
+  local found="" tries=$((${2:-3} * 10))
+  for _ in $(seq 1 "$tries"); do
+    # The search also lists the main window.
+    found=$(xdotool search --onlyvisible --pid "$pid" --name "^$1$" 2>/dev/null | grep -v -x "$window" | head -n 1)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
 }
 
 # Clicks at a point given in the editor's own coordinates, then lets a few ticks pass.

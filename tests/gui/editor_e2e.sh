@@ -69,12 +69,7 @@ if [ -z "$link" ]; then
 else
   # shellcheck disable=SC2086
   click_at $link
-  guide=""
-  for _ in $(seq 1 30); do
-    guide=$(xdotool search --onlyvisible --pid "$pid" --name "^Setup Guide$" 2>/dev/null | grep -v -x "$window" | head -n 1)
-    [ -n "$guide" ] && break
-    sleep 0.1
-  done
+  guide=$(find_dialog "Setup Guide")
   if [ -z "$guide" ]; then
     fail "no Setup Guide window after clicking MORE HELP at $link"
   else
