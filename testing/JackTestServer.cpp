@@ -13,6 +13,8 @@ namespace glim
 {
 
 JackTestServer::JackTestServer (int sampleRate, int period)
+    : serverRate (sampleRate)
+    , serverPeriod (period)
 {
     // JACK keeps a few server names machine-wide; only a name used again frees the entry that a
     // server which did not end cleanly left behind. So the names come from a small set.
@@ -73,6 +75,17 @@ void JackTestServer::start (const juce::String& serverName, int sampleRate, int 
     }
 
     stop();
+}
+
+bool JackTestServer::restart()
+{
+    stop();
+
+    // The name is free once the server has gone; a client's retry may still hold it a moment.
+    for (int attempt = 0; attempt < 5 && pid <= 0; ++attempt)
+        start (name, serverRate, serverPeriod);
+
+    return isRunning();
 }
 
 JackTestServer::~JackTestServer()

@@ -24,10 +24,15 @@ public:
     /** Stops the server and waits for it to exit. */
     void stop();
 
+    /** Starts the server again under the same name and settings, as a JACK control app does to
+        change them; false when it did not come up. */
+    bool restart();
+
 private:
     void start (const juce::String& serverName, int sampleRate, int period);
 
     juce::String name;
+    int serverRate = 48000, serverPeriod = 256;
     pid_t pid = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackTestServer)

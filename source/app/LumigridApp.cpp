@@ -5,7 +5,7 @@
 #include "app/AppWindow.h"
 #include "app/CommandLine.h"
 #include "core/ProductInfo.h"
-#include "engine/WakeSignal.h"
+#include "core/WakeSignal.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "devices/JackMidiDevices.h"
 
+#include "core/LogLine.h"
 #include "devices/JackMidiRing.h"
 
 #include <jack/jack.h>
@@ -22,8 +23,8 @@ void ignoreJackMessage (const char*) {}
 /** A port of the client with its ring; the process callback reads it through a slot. */
 struct JackMidiDevices::Port
 {
-    Port (jack_port_t* portToUse, const juce::String& targetName, bool isOutputPort)
-        : port (portToUse)
+    Port (const juce::String& shortNameToUse, const juce::String& targetName, bool isOutputPort)
+        : shortName (shortNameToUse)
         , target (targetName)
         , isOutput (isOutputPort)
         , ring (ringBytes)
@@ -33,7 +34,10 @@ struct JackMidiDevices::Port
 
     ~Port() { sem_destroy (&arrived); }
 
-    jack_port_t* const port;
+    // The client's port; null while there is no server. Registered again under the same short
+    // name when a server is back.
+    std::atomic<jack_port_t*> port{ nullptr };
+    const juce::String shortName;
     const juce::String target;
     const bool isOutput;
     JackMidiRing ring;
@@ -61,8 +65,8 @@ public:
 
     void sendMessageNow (const juce::MidiMessage& message) override
     {
-        if (owner.serverGone.load() || ! port->linked.load()
-            || jack_port_by_name (owner.client, port->target.toRawUTF8()) == nullptr)
+        if (owner.serverGone.load() || owner.client == nullptr || port->port.load() == nullptr
+            || ! port->linked.load() || jack_port_by_name (owner.client, port->target.toRawUTF8()) == nullptr)
             throw std::runtime_error ("JACK port not connected: " + port->target.toStdString());
 
         if (! port->ring.push (message.getRawData(), (size_t) message.getRawDataSize()))
@@ -145,6 +149,7 @@ JackMidiDevices::JackMidiDevices (const juce::String& clientName)
 
     jack_set_error_function (ignoreJackMessage);
     jack_set_info_function (ignoreJackMessage);
+    serverWake.addListener (this);
 
     if (! openClient())
         startTimer (serverRetryMilliseconds);
@@ -159,9 +164,11 @@ bool JackMidiDevices::openClient()
         return false;
 
     clientPrefix = juce::String (juce::CharPointer_UTF8 (jack_get_client_name (client))) + ":";
+    serverGone.store (false);
     jack_set_process_callback (client, processCallback, this);
     jack_set_port_registration_callback (client, portRegistrationCallback, this);
     jack_on_shutdown (client, shutdownCallback, this);
+    serverWake.arm();
 
     if (jack_activate (client) != 0)
     {
@@ -174,41 +181,91 @@ bool JackMidiDevices::openClient()
     return true;
 }
 
+void JackMidiDevices::closeClient()
+{
+    if (client == nullptr)
+        return;
+
+    if (! serverGone.load())
+        jack_deactivate (client);
+
+    // A client whose server went away is still closed, to free what libjack holds for it.
+    jack_client_close (client);
+    client = nullptr;
+    clientPrefix.clear();
+
+    for (auto* port : openPorts)
+    {
+        port->port.store (nullptr);
+        port->linked.store (false);
+
+        // Nothing drains the rings now; what waited there was meant for a device that is gone.
+        if (port->isOutput)
+            while (! port->ring.isEmpty())
+                port->ring.pop();
+    }
+}
+
+void JackMidiDevices::wakeSignalled()
+{
+    if (! serverGone.load() || client == nullptr)
+        return;
+
+    appLog ("JACK MIDI: the server went away; looking for it every "
+            + juce::String (serverRetryMilliseconds / 1000) + " s");
+    closeClient();
+    launchpadWasConnected = false;
+    startTimer (serverRetryMilliseconds);
+    serverChanges.sendChangeMessage();
+    deviceListChanges.sendSynchronousChangeMessage();
+}
+
 void JackMidiDevices::timerCallback()
 {
     if (! openClient())
         return;
 
     stopTimer();
+    appLog ("JACK MIDI: " + juce::String (hadClient ? "the server is back" : "server found") + ", client \""
+            + getClientName() + "\"");
+    hadClient = true;
+
+    // Ports that outlived the server get their place on the new one.
+    for (auto* port : openPorts)
+        attachPort (*port);
 
     // A Launchpad chosen while there was no server gets its port now.
     if (launchpadIdentifier.isNotEmpty() && launchpadOutput == nullptr)
-    {
         launchpadOutput = makeOutput (launchpadIdentifier);
-        launchpadWasConnected = false;
-    }
 
+    launchpadWasConnected = false;
+    serverChanges.sendChangeMessage();
     handleAsyncUpdate();
 }
 
 JackMidiDevices::~JackMidiDevices()
 {
     stopTimer();
+    serverWake.removeListener (this);
     cancelPendingUpdate();
     launchpadOutput.reset();
 
-    if (client != nullptr)
-    {
-        if (! serverGone.load())
-            jack_deactivate (client);
-
-        jack_client_close (client);
-    }
+    closeClient();
 }
 
 bool JackMidiDevices::isRunning() const noexcept
 {
     return client != nullptr && ! serverGone.load();
+}
+
+void JackMidiDevices::addServerListener (juce::ChangeListener* listener)
+{
+    serverChanges.addChangeListener (listener);
+}
+
+void JackMidiDevices::removeServerListener (juce::ChangeListener* listener)
+{
+    serverChanges.removeChangeListener (listener);
 }
 
 juce::String JackMidiDevices::getClientName() const
@@ -277,20 +334,58 @@ std::unique_ptr<JackMidiDevices::Port> JackMidiDevices::registerPort (const juce
         return nullptr;
 
     const auto shortName = juce::String (isOutput ? "midi_out_" : "midi_in_") + juce::String (++portCounter);
-    auto* jackPort = jack_port_register (client, shortName.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE,
-                                         isOutput ? JackPortIsOutput : JackPortIsInput, 0);
+    auto port = std::make_unique<Port> (shortName, target, isOutput);
 
-    if (jackPort == nullptr)
+    if (! attachPort (*port))
         return nullptr;
 
-    auto port = std::make_unique<Port> (jackPort, target, isOutput);
     openPorts.push_back (port.get());
     slot->store (port.get());
     return port;
 }
 
+bool JackMidiDevices::attachPort (Port& port)
+{
+    auto* jackPort = jack_port_register (client, port.shortName.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE,
+                                         port.isOutput ? JackPortIsOutput : JackPortIsInput, 0);
+    port.port.store (jackPort);
+    return jackPort != nullptr;
+}
+
+void JackMidiDevices::drain (const Port& port)
+{
+    if (! port.isOutput || ! isRunning())
+        return;
+
+    // A few periods, and never past the limit: a server that stopped answering must not hang
+    // the quit.
+    const auto periodMs =
+        1000.0 * jack_get_buffer_size (client) / juce::jmax (1u, jack_get_sample_rate (client));
+    const auto limit = juce::jlimit (10.0, (double) drainLimitMilliseconds, 4.0 * periodMs + 10.0);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bool emptied = false;
+    uint32_t cycleAtEmpty = 0;
+
+    while (juce::Time::getMillisecondCounterHiRes() - start < limit && ! serverGone.load())
+    {
+        if (! emptied && port.ring.isEmpty())
+        {
+            emptied = true;
+            cycleAtEmpty = cyclesDone.load();
+        }
+
+        // The cycle that took the last message may still be running when the ring shows empty:
+        // two cycle ends after that, one whole cycle has run after the messages left.
+        if (emptied && cyclesDone.load() - cycleAtEmpty >= 2)
+            return;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
 void JackMidiDevices::unregisterPort (Port& port)
 {
+    drain (port);
     openPorts.erase (std::remove (openPorts.begin(), openPorts.end(), &port), openPorts.end());
 
     for (auto& slot : slots)
@@ -301,8 +396,8 @@ void JackMidiDevices::unregisterPort (Port& port)
     for (int i = 0; i < 2000 && processing.load() && ! serverGone.load(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-    if (! serverGone.load())
-        jack_port_unregister (client, port.port);
+    if (auto* jackPort = port.port.exchange (nullptr); jackPort != nullptr && isRunning())
+        jack_port_unregister (client, jackPort);
 }
 
 bool JackMidiDevices::connect (Port& port)
@@ -313,7 +408,15 @@ bool JackMidiDevices::connect (Port& port)
         return false;
     }
 
-    const juce::String ours{ juce::CharPointer_UTF8 (jack_port_name (port.port)) };
+    auto* jackPort = port.port.load();
+
+    if (jackPort == nullptr)
+    {
+        port.linked.store (false);
+        return false;
+    }
+
+    const juce::String ours{ juce::CharPointer_UTF8 (jack_port_name (jackPort)) };
     const auto& source = port.isOutput ? ours : port.target;
     const auto& destination = port.isOutput ? port.target : ours;
     const auto result = jack_connect (client, source.toRawUTF8(), destination.toRawUTF8());
@@ -469,11 +572,12 @@ int JackMidiDevices::processCallback (uint32_t frames, void* context) noexcept
     for (auto& slot : self.slots)
     {
         auto* port = slot.load();
+        auto* jackPort = port != nullptr ? port->port.load() : nullptr;
 
-        if (port == nullptr)
+        if (jackPort == nullptr)
             continue;
 
-        auto* buffer = jack_port_get_buffer (port->port, frames);
+        auto* buffer = jack_port_get_buffer (jackPort, frames);
 
         if (port->isOutput)
         {
@@ -502,6 +606,7 @@ int JackMidiDevices::processCallback (uint32_t frames, void* context) noexcept
         }
     }
 
+    self.cyclesDone.fetch_add (1);
     self.processing.store (false);
     return 0;
 }
@@ -513,9 +618,10 @@ void JackMidiDevices::portRegistrationCallback (uint32_t, int, void* context)
 
 void JackMidiDevices::shutdownCallback (void* context)
 {
+    // Possibly in a signal handler's context: atomics and the wake signal's semaphore only.
     auto& self = *static_cast<JackMidiDevices*> (context);
     self.serverGone.store (true);
-    self.triggerAsyncUpdate();
+    self.serverWake.fire();
 }
 
 } // namespace glim

@@ -8,7 +8,7 @@
 #include "editor/MeterControls.h"
 #include "editor/ModeTab.h"
 #include "editor/PadView.h"
-#include "engine/WakeSignal.h"
+#include "core/WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,7 +2,7 @@
 
 #include "devices/MidiDevices.h"
 #include "engine/LaunchpadEngine.h"
-#include "engine/WakeSignal.h"
+#include "core/WakeSignal.h"
 
 #include <juce_events/juce_events.h>
 

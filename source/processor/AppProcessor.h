@@ -6,7 +6,7 @@
 #include "core/MeterLayout.h"
 #include "core/MeterRenderer.h"
 #include "engine/MeterSource.h"
-#include "engine/WakeSignal.h"
+#include "core/WakeSignal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

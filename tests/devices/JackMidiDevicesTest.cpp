@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 using glim::JackMidiDevices;
@@ -370,4 +371,137 @@ TEST_F (JackMidiDevicesWithServer, ServerThatQuitsFailsSendsAndEmptiesTheLists)
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! devices.isRunning(); }, 10000));
     EXPECT_TRUE (devices.getOutputDevices().isEmpty());
     EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+}
+
+// With long periods the port used to be unregistered before the next cycle took its last
+// messages: a reset sent just before quitting never reached the device.
+TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
+{
+    JackTestServer server (48000, 4096);
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
+
+    JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
+    JackStandIn other ({ "Other", "in", "", 0 });
+    DeviceLog log (launchpad);
+    const Bytes reset{ 0xB0, 0x00, 0x00 };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (std::unique_ptr<JackMidiDevices>&)> sendAndLetGo;
+    };
+
+    const std::vector<Case> cases{
+        { "an output handle closed right after a send",
+          [&] (auto& devices)
+          {
+              auto output = devices->openOutput ("Launchpad S:in");
+              ASSERT_NE (output, nullptr);
+              output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+          } },
+        { "the chosen Launchpad replaced by another port",
+          [&] (auto& devices)
+          {
+              devices->setLaunchpadOutput ("Launchpad S:in");
+              ASSERT_NE (devices->getLaunchpadOutput(), nullptr);
+              devices->getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+              devices->setLaunchpadOutput ("Other:in");
+          } },
+        { "the client closed at quit",
+          [&] (auto& devices)
+          {
+              devices->setLaunchpadOutput ("Launchpad S:in");
+              ASSERT_NE (devices->getLaunchpadOutput(), nullptr);
+              devices->getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+              devices.reset();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int run = 0; run < 3; ++run)
+        {
+            auto devices = std::make_unique<JackMidiDevices> ("Glimmerbar MIDI");
+            ASSERT_TRUE (devices->isRunning());
+            log.update();
+            const auto before = log.received.size();
+            c.sendAndLetGo (devices);
+            devices.reset();
+
+            // Nothing more is sent: whatever is to arrive has by two periods later.
+            juce::Thread::sleep (2 * 86 * waitScale);
+            log.update();
+            EXPECT_EQ (log.received.size(), before + 1) << c.what << ", run " << run;
+
+            if (log.received.size() > before)
+            {
+                EXPECT_EQ (log.received.back().bytes, reset) << c.what;
+            }
+        }
+    }
+}
+
+TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunchpadOverAgain)
+{
+    auto launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
+    auto daw = std::make_unique<JackStandIn> (JackStandIn::Options{ "DAW", "", "mcu", 0 });
+    JackMidiDevices devices ("Glimmerbar MIDI");
+    Listener listener;
+    listener.devices = &devices;
+    devices.addChangeListener (&listener);
+    ListChanges listChanges, serverChanges;
+    devices.addDeviceListListener (&listChanges);
+    devices.addServerListener (&serverChanges);
+
+    devices.setLaunchpadOutput ("Launchpad S:in");
+    auto input = devices.openInput ("DAW:mcu", listener);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
+
+    // The server goes: the clients around go with it.
+    launchpad.reset();
+    daw.reset();
+    dispatchMessagesFor (100);
+    listChanges.count = 0;
+    server->stop();
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! devices.isRunning(); }, 5000));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return serverChanges.count == 1 && listChanges.count > 0; }));
+    EXPECT_TRUE (devices.getOutputDevices().isEmpty());
+    EXPECT_TRUE (devices.getInputDevices().isEmpty());
+    EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+
+    // Back under the same name, with the devices around it: everything chosen works again.
+    ASSERT_TRUE (server->restart());
+    launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
+    daw = std::make_unique<JackStandIn> (JackStandIn::Options{ "DAW", "", "mcu", 0 });
+    listener.seen.clear();
+    listChanges.count = 0;
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 2; },
+                                        3 * JackMidiDevices::serverRetryMilliseconds));
+    EXPECT_TRUE (devices.isRunning());
+    EXPECT_EQ (serverChanges.count, 2);
+    EXPECT_GT (listChanges.count, 0);
+    EXPECT_EQ (listener.seen, juce::StringArray ({ "", "Launchpad S:in" }));
+
+    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    DeviceLog log (*launchpad);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
+    EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
+
+    const auto receivedBefore = listener.getReceived().size();
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&]
+        {
+            daw->send ({ 0xD0, 0x0C });
+            return listener.getReceived().size() > receivedBefore;
+        }));
+    EXPECT_EQ (listener.getReceived().back(), (Bytes{ 0xD0, 0x0C }));
+
+    input.reset();
+    devices.removeChangeListener (&listener);
+    devices.removeDeviceListListener (&listChanges);
+    devices.removeServerListener (&serverChanges);
 }

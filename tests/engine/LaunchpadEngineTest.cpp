@@ -1,6 +1,6 @@
 #include "engine/EngineClock.h"
 #include "engine/LaunchpadEngine.h"
-#include "engine/WakeSignal.h"
+#include "core/WakeSignal.h"
 #include "testing/MessageDispatch.h"
 #include "testing/LogCapture.h"
 #include "testing/SimulatedMidiDevices.h"

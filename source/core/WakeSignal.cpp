@@ -1,4 +1,4 @@
-#include "engine/WakeSignal.h"
+#include "core/WakeSignal.h"
 
 #if JUCE_WINDOWS
 #include <windows.h>
