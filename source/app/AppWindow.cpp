@@ -1,6 +1,7 @@
 #include "app/AppWindow.h"
 
 #include "app/AppLog.h"
+#include "app/AudioDeviceKeeper.h"
 #include "app/SettingsFileGuard.h"
 #include "core/ProductInfo.h"
 #include "devices/CombinedMidiDevices.h"
@@ -69,6 +70,10 @@ AppWindow::AppWindow()
                                          : juce::String ("JACK MIDI: no server"));
     midiDevices =
         std::make_unique<glim::CombinedMidiDevices> (*juceMidiDevices, *jackMidiDevices, mainSettings);
+    audioDeviceKeeper = std::make_unique<glim::AudioDeviceKeeper> (
+        pluginHolder->deviceManager, *jackMidiDevices, pluginHolder->getNumInputChannels(),
+        pluginHolder->getNumOutputChannels());
+    audioDeviceKeeper->checkOpenedDevice();
 
     // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
     pluginHolder->getMuteInputValue().setValue (false);
@@ -145,6 +150,7 @@ void AppWindow::shutdown()
 
     engineClock->stop();
     engine->shutdown();
+    audioDeviceKeeper.reset();
     pluginHolder->deviceManager.closeAudioDevice();
 }
 

@@ -11,6 +11,7 @@
 namespace glim
 {
 class AppProcessor;
+class AudioDeviceKeeper;
 class CombinedMidiDevices;
 class EngineClock;
 class JackMidiDevices;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<glim::JuceMidiDevices> juceMidiDevices;
     std::unique_ptr<glim::JackMidiDevices> jackMidiDevices;
     std::unique_ptr<glim::CombinedMidiDevices> midiDevices;
+    std::unique_ptr<glim::AudioDeviceKeeper> audioDeviceKeeper;
     std::unique_ptr<glim::ProfiledMidiDevices> launchpadDevices; // the engine's view: the model's messages
     std::unique_ptr<juce::PropertiesFile> mcuSettings;
     std::unique_ptr<glim::LaunchpadEngine> engine;

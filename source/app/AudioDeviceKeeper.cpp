@@ -1,0 +1,134 @@
+#include "app/AudioDeviceKeeper.h"
+
+#include "core/LogLine.h"
+#include "devices/JackMidiDevices.h"
+
+namespace glim
+{
+
+namespace
+{
+struct SavedNames
+{
+    juce::String type, input, output;
+};
+
+// The element's attributes as JUCE's device manager writes and reads them.
+SavedNames readSaved (const juce::XmlElement& setup)
+{
+    const auto both = setup.getStringAttribute ("audioDeviceName");
+
+    if (both.isNotEmpty())
+        return { setup.getStringAttribute ("deviceType"), both, both };
+
+    return { setup.getStringAttribute ("deviceType"), setup.getStringAttribute ("audioInputDeviceName"),
+             setup.getStringAttribute ("audioOutputDeviceName") };
+}
+} // namespace
+
+AudioDeviceKeeper::AudioDeviceKeeper (juce::AudioDeviceManager& deviceManagerToUse,
+                                      JackMidiDevices& jackToUse, int inputChannelsToUse,
+                                      int outputChannelsToUse)
+    : deviceManager (deviceManagerToUse)
+    , jack (jackToUse)
+    , inputChannels (inputChannelsToUse)
+    , outputChannels (outputChannelsToUse)
+    , jackWasRunning (jack.isRunning())
+{
+    jack.addServerListener (this);
+}
+
+AudioDeviceKeeper::~AudioDeviceKeeper()
+{
+    jack.removeServerListener (this);
+}
+
+juce::String AudioDeviceKeeper::describe (const juce::String& type, const juce::String& input,
+                                          const juce::String& output)
+{
+    if (input.isEmpty() && output.isEmpty())
+        return {};
+
+    const auto device = input == output || output.isEmpty() ? input.quoted()
+                        : input.isEmpty()                   ? output.quoted()
+                                                            : input.quoted() + " / " + output.quoted();
+    return (type.isNotEmpty() ? type + " " : juce::String()) + device;
+}
+
+juce::String AudioDeviceKeeper::describeSaved (const juce::XmlElement& setup)
+{
+    const auto saved = readSaved (setup);
+    return describe (saved.type, saved.input, saved.output);
+}
+
+juce::String AudioDeviceKeeper::describeCurrent() const
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        return {};
+
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    return describe (deviceManager.getCurrentAudioDeviceType(), setup.inputDeviceName,
+                     setup.outputDeviceName);
+}
+
+bool AudioDeviceKeeper::isSavedDeviceOpen (const juce::XmlElement& setup) const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr || ! device->isOpen())
+        return false;
+
+    const auto saved = readSaved (setup);
+    const auto current = deviceManager.getAudioDeviceSetup();
+    return deviceManager.getCurrentAudioDeviceType() == saved.type
+           && (saved.input.isEmpty() || saved.input == current.inputDeviceName)
+           && (saved.output.isEmpty() || saved.output == current.outputDeviceName);
+}
+
+bool AudioDeviceKeeper::checkOpenedDevice()
+{
+    const auto saved = deviceManager.createStateXml();
+
+    if (saved == nullptr || describeSaved (*saved).isEmpty() || isSavedDeviceOpen (*saved))
+        return true;
+
+    const auto current = describeCurrent();
+    appLog (
+        "WARNING: saved audio device " + describeSaved (*saved) + " is missing; "
+        + (current.isNotEmpty() ? "opened " + current + " instead" : juce::String ("no audio device is open"))
+        + " (the saved choice is kept)");
+    return false;
+}
+
+void AudioDeviceKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const bool running = jack.isRunning();
+    const bool cameBack = running && ! jackWasRunning;
+    jackWasRunning = running;
+    const auto saved = deviceManager.createStateXml();
+
+    if (saved == nullptr || readSaved (*saved).type != jackTypeName)
+        return;
+
+    if (! running)
+    {
+        appLog ("Audio device stopped: the JACK server went away");
+        return;
+    }
+
+    if (! cameBack || isSavedDeviceOpen (*saved))
+        return;
+
+    // JUCE's JACK device type lists the server's clients once; a new server has new ones.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == jackTypeName)
+            type->scanForDevices();
+
+    deviceManager.closeAudioDevice();
+    deviceManager.initialise (inputChannels, outputChannels, saved.get(), true);
+
+    if (checkOpenedDevice())
+        appLog ("Audio device reopened: " + describeSaved (*saved));
+}
+
+} // namespace glim

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace glim
+{
+class JackMidiDevices;
+
+/**
+    Keeps the audio device the user chose. At start it says in the log when the saved device is
+    missing and what was opened in its place (JUCE opens its first device quietly); when the JACK
+    server comes back after it went away, or appears after a start without it, it opens the saved
+    setup again so that the meter resumes. The saved choice itself stays in the settings: JUCE
+    keeps it as the chosen setup (createStateXml) while another device stands in, and that is what
+    the app saves at quit. Message thread.
+*/
+class AudioDeviceKeeper : private juce::ChangeListener
+{
+public:
+    /** The setup's name of JUCE's JACK audio device type. */
+    static constexpr const char* jackTypeName = "JACK";
+
+    /** The device manager has been initialised from the saved setup, with the given numbers of
+        channels; the keeper opens it again the same way. */
+    AudioDeviceKeeper (juce::AudioDeviceManager& deviceManager, JackMidiDevices& jack, int inputChannels,
+                       int outputChannels);
+    ~AudioDeviceKeeper() override;
+
+    /** Logs a WARNING when what is open is not the saved device. Returns whether it is. */
+    bool checkOpenedDevice();
+
+    /** What a device setup names: its type and device, for instance JACK "system", or JACK
+        "in" / "out" when input and output differ. */
+    static juce::String describe (const juce::String& type, const juce::String& input,
+                                  const juce::String& output);
+
+    /** The saved setup's description, or empty when it names no device. */
+    static juce::String describeSaved (const juce::XmlElement& savedSetup);
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    bool isSavedDeviceOpen (const juce::XmlElement& savedSetup) const;
+    juce::String describeCurrent() const;
+
+    juce::AudioDeviceManager& deviceManager;
+    JackMidiDevices& jack;
+    const int inputChannels, outputChannels;
+    bool jackWasRunning;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceKeeper)
+};
+
+} // namespace glim
