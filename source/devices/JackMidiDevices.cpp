@@ -178,6 +178,7 @@ bool JackMidiDevices::openClient()
         return false;
     }
 
+    hadClient = true;
     return true;
 }
 
@@ -222,13 +223,14 @@ void JackMidiDevices::wakeSignalled()
 
 void JackMidiDevices::timerCallback()
 {
+    const bool isReturn = hadClient;
+
     if (! openClient())
         return;
 
     stopTimer();
-    appLog ("JACK MIDI: " + juce::String (hadClient ? "the server is back" : "server found") + ", client \""
+    appLog ("JACK MIDI: " + juce::String (isReturn ? "the server is back" : "server found") + ", client \""
             + getClientName() + "\"");
-    hadClient = true;
 
     // Ports that outlived the server get their place on the new one.
     for (auto* port : openPorts)

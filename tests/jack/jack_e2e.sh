@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The real application driving a device across process boundaries: a private JACK dummy server,
 # the stand-in Launchpad and DAW (glimmerbar-jack-device), the app on JUCE's JACK audio back end
-# and the JACK MIDI ports, driven through its window with xdotool under the test's X display.
-# Usage: jack_e2e.sh APP DEVICE_TOOL TAKEOVER_EXPECTED
+# and the JACK MIDI ports, driven through its window with xdotool under the test's X display. The
+# server is restarted while the app runs, and everything must come back. SERVER is jackd (the
+# default) or pipewire (a private PipeWire through its JACK interface).
+# Usage: jack_e2e.sh APP DEVICE_TOOL TAKEOVER_EXPECTED [SERVER]
 set -u
 app="$1"
 device_tool="$2"
 takeover_expected="$3"
+server_kind="${4:-jackd}"
 
 here=$(dirname "$0")
 source "$here/../gui/app_driver.sh"
@@ -24,7 +27,7 @@ fail() {
   fi
 }
 
-new_home jack-e2e
+new_home "jack-e2e-$server_kind"
 work="$HOME"
 cleanup() {
   [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
@@ -33,7 +36,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_jack_server || exit 1
+if [ "$server_kind" = pipewire ]; then
+  start_pipewire_server || exit 1
+else
+  start_jack_server || exit 1
+fi
 start_jack_devices || exit 1
 
 # Only one instance of the app runs on a machine at a time: an app that leaves without writing its
@@ -56,6 +63,10 @@ launch_own_app() {
   fail "another instance of the app kept running"
   return 1
 }
+
+# Seconds since the epoch, to the millisecond.
+now() { date +%s.%N | cut -c1-14; }
+elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.1f", a - b }'; }
 
 # Prints the device's messages from line N of the record on, as "B0 00 00" lines.
 received_from() { tail -n +"$1" "$work/device.rec" | cut -d' ' -f2-; }
@@ -150,17 +161,21 @@ click_at 96 190
 grep -q 'MCU input opened: Stand-in DAW:mcu' "$log" || fail "the virtual port did not open"
 
 # The meters of the scenario record, sent again and again so that they do not fall off.
-# The scenario's first picture is the device's after these messages.
+# The scenario's first picture is the device's after these messages; prints the last picture.
 expected_daw=$(grep -E '^([0-9]+ ){7}[0-9]+$' "$here/../scenarios/daw-meters.expected" | head -n 8)
-daw_on_device=""
-for _ in $(seq 1 40); do
-  for message in "D0 1C" "D0 0E" "D0 03" "D5 23" "D0 3A" "90 03 7F" "D0 45"; do
-    ask_device mcu "$message" >/dev/null
+wait_for_daw_meters() {
+  local daw_on_device=""
+  for _ in $(seq 1 "${1:-40}"); do
+    for message in "D0 1C" "D0 0E" "D0 03" "D5 23" "D0 3A" "90 03 7F" "D0 45"; do
+      ask_device mcu "$message" >/dev/null 2>&1
+    done
+    daw_on_device=$(ask_device pads)
+    [ "$daw_on_device" = "$expected_daw" ] && return 0
   done
-  daw_on_device=$(ask_device pads)
-  [ "$daw_on_device" = "$expected_daw" ] && break
-done
-[ "$daw_on_device" = "$expected_daw" ] || fail "DAW meters on the device: $(echo "$daw_on_device" | tr '\n' '/')"
+  echo "$daw_on_device"
+  return 1
+}
+daw_on_device=$(wait_for_daw_meters) || fail "DAW meters on the device: $(echo "$daw_on_device" | tr '\n' '/')"
 for message in "D0 1C" "D0 0E" "D0 03" "D5 23" "D0 3A" "90 03 7F" "D0 45"; do
   ask_device mcu "$message" >/dev/null
 done
@@ -168,11 +183,43 @@ sleep 0.05
 on_screen=$(screen_pads)
 [ "$on_screen" = "$expected_daw" ] || fail "DAW meters on the screen: $(echo "$on_screen" | tr '\n' '/')"
 
+# --- The server restarts under the same name while the app runs (a JACK control app changing the
+# period does this): the app finds it again, takes the Launchpad over and its meters come back ----
+stop_device_tool
+restart_jack_server || exit 1
+restarted=$(now)
+start_jack_devices || exit 1
+wait_for_records 82 || fail "no takeover after the server restart: $(wc -l <"$work/device.rec") messages"
+takeover_seconds=$(elapsed "$restarted")
+[ "$(received_from 1 | head -n 18)" = "$expected_takeover" ] ||
+  fail "takeover after the server restart differs: $(received_from 1 | head -n 18 | tr '\n' ',')"
+pads_sent=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+[ "$pads_sent" -eq 64 ] || fail "the full repaint after the server restart reached $pads_sent of 64 pads"
+daw_on_device=$(wait_for_daw_meters 100) ||
+  fail "DAW meters after the server restart: $(echo "$daw_on_device" | tr '\n' '/')"
+daw_seconds=$(elapsed "$restarted")
+grep -q 'JACK MIDI: the server went away' "$log" || fail "the log does not say the server went away"
+grep -q 'JACK MIDI: the server is back' "$log" || fail "the log does not say the server is back"
+
 # Leaving the mode blanks them on the device and on the screen.
 click_at 300 18
 pads=$(wait_for_pads "$dark") || fail "DAW meters left on the device: $(echo "$pads" | tr '\n' '/')"
 on_screen=$(screen_pads)
 [ "$on_screen" = "$dark" ] || fail "DAW meters left on the screen: $(echo "$on_screen" | tr '\n' '/')"
+
+# The audio device was reopened: a tone lights its columns again.
+for _ in $(seq 1 100); do
+  grep -q 'Audio device reopened' "$log" && break
+  sleep 0.1
+done
+grep -q 'Audio device reopened: JACK' "$log" || fail "the audio device was not reopened: $(grep -E 'Audio|WARNING' "$log" | tail -n 3 | tr '\n' ' ')"
+connect_tones_to_app || fail "tones not connected to the app's audio inputs after the server restart"
+ask_device tone 0.2 >/dev/null
+pads=$(wait_for_pads "$expected_tone") || fail "tone picture after the server restart: $(echo "$pads" | tr '\n' '/')"
+meter_seconds=$(elapsed "$restarted")
+ask_device tone 0 >/dev/null
+wait_for_pads "$dark" >/dev/null || fail "the pads did not go dark in silence after the server restart"
+echo "server restart ($server_kind): Launchpad taken over after ${takeover_seconds} s, DAW meters back after ${daw_seconds} s, audio meter back after ${meter_seconds} s"
 
 # --- Ctrl-C: the reset is the last thing the device hears ------------------------------------
 stop_app
@@ -201,5 +248,7 @@ expect_line=$(grep -c 'Window created, MIDI device: Launchpad S:in' "$log")
 stop_app
 pid=""
 
-[ "$failures" -eq 0 ] && echo "JACK end-to-end: all checks passed"
+grep -n 'ERROR' "$log" && fail "the log has ERROR lines"
+
+[ "$failures" -eq 0 ] && echo "JACK end-to-end ($server_kind): all checks passed"
 exit $((failures > 0))

@@ -1,6 +1,7 @@
-# Starts and drives a private JACK dummy server and the stand-in devices (glimmerbar-jack-device).
-# Sourced by the JACK end-to-end test, scripts/run and scripts/soak; the caller sets `device_tool`
-# and `work` (a folder for the files below) and stops everything with stop_jack_devices.
+# Starts and drives a private JACK dummy server, or a private PipeWire with its JACK interface, and
+# the stand-in devices (glimmerbar-jack-device). Sourced by the JACK end-to-end tests, scripts/run
+# and scripts/soak; the caller sets `device_tool` and `work` (a folder for the files below) and
+# stops everything with stop_jack_devices. `jack_period` sets the server's period (default 256).
 
 # Starts `jackd -d dummy` under a name of its own and points this shell's clients at it. The names
 # come from a small set: JACK keeps a few server names machine-wide, and only a name used again
@@ -10,24 +11,104 @@ start_jack_server() {
   for n in 1 2 3 4 5 6; do
     JACK_DEFAULT_SERVER="glimmerbar-test-$n"
     export JACK_DEFAULT_SERVER
-    jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    for _ in $(seq 1 200); do
-      kill -0 "$jackd_pid" 2>/dev/null || break
-      if jack_lsp >/dev/null 2>&1; then
-        # Another run's server answers under a name in use; ours has left by now.
-        sleep 0.2
-        kill -0 "$jackd_pid" 2>/dev/null && return 0
-        break
-      fi
-      sleep 0.05
-    done
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
+    launch_jackd && return 0
   done
-  jackd_pid=""
   echo "jackd did not start: $(tail -n 2 "$work/jackd.log" | tr '\n' ' ')" >&2
   return 1
+}
+
+# Starts jackd under $JACK_DEFAULT_SERVER and waits until it answers; fails when it leaves.
+launch_jackd() {
+  jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${jack_period:-256}" >"$work/jackd.log" 2>&1 &
+  jackd_pid=$!
+  for _ in $(seq 1 200); do
+    kill -0 "$jackd_pid" 2>/dev/null || break
+    if jack_lsp >/dev/null 2>&1; then
+      # Another run's server answers under a name in use; ours has left by now.
+      sleep 0.2
+      kill -0 "$jackd_pid" 2>/dev/null && return 0
+      break
+    fi
+    sleep 0.05
+  done
+  kill "$jackd_pid" 2>/dev/null || true
+  wait "$jackd_pid" 2>/dev/null || true
+  jackd_pid=""
+  return 1
+}
+
+# Stops the running server and starts it again under the same name, as a JACK control app does to
+# change its settings. The stand-in devices go with the server: start them again afterwards.
+restart_jack_server() {
+  if [ -n "${pipewire_pid:-}" ]; then
+    stop_pipewire_server
+    start_pipewire_server
+    return
+  fi
+  kill "$jackd_pid" 2>/dev/null || true
+  wait "$jackd_pid" 2>/dev/null || true
+  local _
+  for _ in 1 2 3 4 5; do
+    launch_jackd && return 0
+    sleep 0.2
+  done
+  echo "jackd did not start again: $(tail -n 2 "$work/jackd.log" | tr '\n' ' ')" >&2
+  return 1
+}
+
+# Starts a private PipeWire with its JACK interface in place of jackd: its own runtime folder, a
+# private D-Bus session bus for WirePlumber, and a null sink and source ("Null Output", "Null
+# Input") so that the graph runs without hardware, at PipeWire's stock period (1024 frames at
+# 48 kHz) unless `jack_period` is set. Every JACK client started from this shell afterwards
+# (the app, the stand-in, jack_lsp) goes through PipeWire's libjack.
+start_pipewire_server() {
+  local dir="$work/pipewire"
+  mkdir -p "$dir/run" "$dir/config/pipewire/pipewire.conf.d"
+  chmod 700 "$dir/run"
+  cat >"$dir/config/pipewire/pipewire.conf.d/null-devices.conf" <<'CONF'
+context.objects = [
+    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = "Null Output"
+               media.class = "Audio/Sink" audio.position = [ FL FR ] } }
+    { factory = adapter
+      args = { factory.name = support.null-audio-sink node.name = "Null Input"
+               media.class = "Audio/Source/Virtual" audio.position = [ FL FR ] } }
+]
+CONF
+  if [ -n "${jack_period:-}" ]; then
+    echo "context.properties = { default.clock.quantum = $jack_period default.clock.min-quantum = $jack_period }" \
+      >"$dir/config/pipewire/pipewire.conf.d/period.conf"
+  fi
+  export XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config"
+  export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
+  unset JACK_DEFAULT_SERVER
+  if [ -z "${dbus_pid:-}" ]; then
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$dir/dbus.address" 4>"$dir/dbus.pid"
+    dbus_pid=$(cat "$dir/dbus.pid")
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$dir/dbus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+  fi
+  pipewire >"$work/pipewire.log" 2>&1 &
+  pipewire_pid=$!
+  wireplumber >"$work/wireplumber.log" 2>&1 &
+  wireplumber_pid=$!
+  for _ in $(seq 1 200); do
+    jack_lsp 2>/dev/null | grep -q '^Null Input:capture_FL$' && return 0
+    kill -0 "$pipewire_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "PipeWire did not start: $(tail -n 2 "$work/pipewire.log" | tr '\n' ' ')" >&2
+  return 1
+}
+
+stop_pipewire_server() {
+  local started
+  for started in "${wireplumber_pid:-}" "${pipewire_pid:-}"; do
+    [ -n "$started" ] || continue
+    kill "$started" 2>/dev/null || true
+    wait "$started" 2>/dev/null || true
+  done
+  wireplumber_pid="" pipewire_pid=""
 }
 
 # Starts the stand-in devices, their commands coming through a FIFO that stays open. They record
@@ -73,15 +154,18 @@ ask_device() {
 }
 
 # Writes the app's main settings into the current HOME: audio through JACK (JUCE's JACK back end,
-# the server's own ports), and, when given, a Launchpad chosen among the JACK ports.
+# jackd's own ports, or PipeWire's null source and sink), and, when given, a Launchpad chosen
+# among the JACK ports.
 write_app_settings() {
+  local input=system output=system
+  [ -z "${pipewire_pid:-}" ] || input="Null Input" output="Null Output"
   mkdir -p "$HOME/.Lumigrid"
   {
     echo '<?xml version="1.0" encoding="UTF-8"?>'
     echo '<PROPERTIES>'
     [ -z "${1:-}" ] || echo "  <VALUE name=\"jackLaunchpadPort\" val=\"$1\"/>"
     echo '  <VALUE name="audioSetup">'
-    echo '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>'
+    echo "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"$output\" audioInputDeviceName=\"$input\"/>"
     echo '  </VALUE>'
     echo '</PROPERTIES>'
   } >"$HOME/.Lumigrid/Lumigrid.settings"
@@ -132,4 +216,9 @@ stop_jack_devices() {
     wait "$jackd_pid" 2>/dev/null || true
   fi
   jackd_pid=""
+  stop_pipewire_server
+  if [ -n "${dbus_pid:-}" ]; then
+    kill "$dbus_pid" 2>/dev/null || true
+  fi
+  dbus_pid=""
 }

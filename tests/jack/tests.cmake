@@ -1,5 +1,24 @@
-# The real application and the stand-in devices on a private JACK dummy server.
-add_test(NAME jack_end_to_end
-    COMMAND "${CMAKE_CURRENT_LIST_DIR}/jack_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
-            $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected")
-set_tests_properties(jack_end_to_end PROPERTIES TIMEOUT 400 RUN_SERIAL TRUE)
+# The real application and the stand-in devices on a private JACK dummy server, and on a private
+# PipeWire through its JACK interface; each restarts its server while the app runs.
+foreach(server jackd pipewire)
+    set(name jack_end_to_end)
+    if(server STREQUAL "pipewire")
+        set(name jack_end_to_end_pipewire)
+    endif()
+    add_test(NAME ${name}
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/jack_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+                $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected"
+                ${server})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 400 RUN_SERIAL TRUE)
+endforeach()
+
+# Ten quits in a row leave the Launchpad dark, with long periods: jackd at 4096 frames, PipeWire
+# at its stock 1024.
+foreach(server_period "jackd;4096" "pipewire;1024")
+    list(GET server_period 0 server)
+    list(GET server_period 1 period)
+    add_test(NAME jack_end_to_end_quit_${server}_${period}
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/quit_darkness_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+                $<TARGET_FILE:glimmerbar-jack-device> ${server} ${period} 10)
+    set_tests_properties(jack_end_to_end_quit_${server}_${period} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endforeach()
