@@ -245,7 +245,9 @@ bool LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMes
 
 MidiDevices::Output* LaunchpadEngine::getOutput()
 {
-    if (outputGone)
+    // An output whose change notification has not arrived yet (a JACK port that came back, one
+    // restored at start) has not been taken over: a pad message would reach it before the reset.
+    if (outputGone || lastOutputId.isEmpty() || devices.getLaunchpadOutputIdentifier() != lastOutputId)
         return nullptr;
 
     return devices.getLaunchpadOutput();

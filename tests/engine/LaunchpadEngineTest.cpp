@@ -777,3 +777,26 @@ TEST (WakeSignal, WakesItsListenersOnceAnArmingOnTheMessageThread)
     EXPECT_EQ (second.calls, 1);
     wake.removeListener (&first);
 }
+
+// The JACK layer announces a chosen port that came back asynchronously, and the app restores a
+// saved output before its notification arrives: until then the engine has not taken the device
+// over, and a pad message would reach it ahead of the reset.
+TEST_F (EngineFixture, NothingReachesAnOutputBeforeItsChangeNotificationStartsTheTakeover)
+{
+    devices.removeChangeListener (&engine);
+    devices.addOutput ("lp", "Launchpad S");
+    devices.setLaunchpadOutput ("lp");
+    queueFromAudio (5);
+    tick (3);
+    EXPECT_TRUE (receivedSinceLastCall().empty());
+
+    devices.addChangeListener (&engine);
+    engine.changeListenerCallback (nullptr);
+    queueFromAudio (5);
+    tick (LaunchpadEngine::takeoverDelayTicks + 1);
+    const auto received = receivedSinceLastCall();
+    ASSERT_FALSE (received.empty());
+    EXPECT_TRUE (received.front().isController() && received.front().getControllerNumber() == 0
+                 && received.front().getControllerValue() == 0)
+        << "the first message is " << received.front().getDescription();
+}

@@ -185,6 +185,8 @@ on_screen=$(screen_pads)
 
 # --- The server restarts under the same name while the app runs (a JACK control app changing the
 # period does this): the app finds it again, takes the Launchpad over and its meters come back ----
+# A send that meets the server's going fails as it should; any other ERROR is a fault.
+restart_from=$(wc -l <"$log")
 stop_device_tool
 restart_jack_server || exit 1
 restarted=$(now)
@@ -219,6 +221,9 @@ pads=$(wait_for_pads "$expected_tone") || fail "tone picture after the server re
 meter_seconds=$(elapsed "$restarted")
 ask_device tone 0 >/dev/null
 wait_for_pads "$dark" >/dev/null || fail "the pads did not go dark in silence after the server restart"
+restart_to=$(wc -l <"$log")
+sed -n "$((restart_from + 1)),${restart_to}p" "$log" | grep 'ERROR' | grep -v 'ERROR: MIDI send failed' &&
+  fail "the log has ERROR lines during the server restart"
 echo "server restart ($server_kind): Launchpad taken over after ${takeover_seconds} s, DAW meters back after ${daw_seconds} s, audio meter back after ${meter_seconds} s"
 
 # --- Ctrl-C: the reset is the last thing the device hears ------------------------------------
@@ -232,23 +237,17 @@ grep -q '<VALUE name="jackLaunchpadPort" val="Launchpad S:in"/>' "$settings" ||
 lines_before=$(wc -l <"$work/device.rec")
 launch_own_app || exit 1
 wait_for_records $((lines_before + 18)) || fail "no takeover after the restart"
-# The restored output is open before its change notification arrives, so the first audio frame
-# may reach the device ahead of the takeover; the takeover starts at the first reset.
-reset_line=""
-for _ in $(seq 1 100); do
-  reset_line=$(received_from $((lines_before + 1)) | grep -n -m 1 '^B0 00 00$' | cut -d: -f1 || true)
-  [ -n "$reset_line" ] && wait_for_records $((lines_before + reset_line + 17)) && break
-  sleep 0.05
-done
-[ -n "$reset_line" ] || fail "no reset after the restart"
-[ "$(received_from $((lines_before + reset_line)) | head -n 18)" = "$expected_takeover" ] ||
-  fail "takeover after the restart differs"
+# The restored output is open before its change notification arrives; nothing reaches it before
+# the takeover's reset.
+[ "$(received_from $((lines_before + 1)) | head -n 18)" = "$expected_takeover" ] ||
+  fail "takeover after the restart differs: $(received_from $((lines_before + 1)) | head -n 18 | tr '\n' ',')"
 expect_line=$(grep -c 'Window created, MIDI device: Launchpad S:in' "$log")
 [ "$expect_line" -ge 1 ] || fail "the restarted app does not name the JACK Launchpad"
 stop_app
 pid=""
 
-grep -n 'ERROR' "$log" && fail "the log has ERROR lines"
+{ head -n "$restart_from" "$log"; tail -n +"$((restart_to + 1))" "$log"; } | grep 'ERROR' &&
+  fail "the log has ERROR lines"
 
 [ "$failures" -eq 0 ] && echo "JACK end-to-end ($server_kind): all checks passed"
 exit $((failures > 0))
