@@ -49,6 +49,19 @@ install(FILES "${GLIMMERBAR_ICON_SVG}"
 install(FILES "${GLIMMERBAR_ICON_PNG}"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/256x256/apps" RENAME "${GLIMMERBAR_APP_ID}.png")
 install(FILES "${GLIMMERBAR_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# The systemd user unit runs the installed command by its full path, which is known only when
+# installing (cmake --install --prefix, or the package's /usr): it is written then. It goes where
+# systemd looks for user units under any prefix ($XDG_DATA_DIRS/systemd/user).
+set(GLIMMERBAR_SERVICE_TEMPLATE "${CMAKE_SOURCE_DIR}/resources/glimmerbar.service.in")
+install(CODE "
+    set(GLIMMERBAR_SERVICE_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    set(GLIMMERBAR_COMMAND_NAME \"${GLIMMERBAR_COMMAND_NAME}\")
+    set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/systemd/user/${GLIMMERBAR_COMMAND_NAME}.service\")
+    message(STATUS \"Installing: \${unit}\")
+    configure_file(\"${GLIMMERBAR_SERVICE_TEMPLATE}\" \"\${unit}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+")
 install(FILES
         "${CMAKE_SOURCE_DIR}/resources/LICENSE.txt"
         "${GLIMMERBAR_FONTS_DIR}/OFL.txt"

@@ -1,5 +1,6 @@
 #include "ScenarioRunner.h"
 
+#include "core/ProductInfo.h"
 #include "core/SavedXmlCheck.h"
 
 #include <algorithm>
@@ -109,7 +110,7 @@ ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUs
 
     // The port chooser's settings file, kept in memory only.
     auto options = juce::PropertiesFile::Options();
-    options.applicationName = "Lumigrid";
+    options.applicationName = glim::ProductInfo::storageName;
     options.filenameSuffix = ".mcu";
     options.doNotSave = true;
     mcuSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);

@@ -85,7 +85,7 @@ bool AudioDeviceKeeper::isSavedDeviceOpen (const juce::XmlElement& setup) const
            && (saved.output.isEmpty() || saved.output == current.outputDeviceName);
 }
 
-bool AudioDeviceKeeper::checkOpenedDevice()
+bool AudioDeviceKeeper::checkOpenedDevice (const juce::String& whose)
 {
     const auto saved = deviceManager.createStateXml();
 
@@ -94,9 +94,9 @@ bool AudioDeviceKeeper::checkOpenedDevice()
 
     const auto current = describeCurrent();
     appLog (
-        "WARNING: saved audio device " + describeSaved (*saved) + " is missing; "
+        "WARNING: " + whose + " audio device " + describeSaved (*saved) + " is missing; "
         + (current.isNotEmpty() ? "opened " + current + " instead" : juce::String ("no audio device is open"))
-        + " (the saved choice is kept)");
+        + " (the " + whose + " choice is kept)");
     return false;
 }
 

@@ -26,8 +26,9 @@ public:
                        int outputChannels);
     ~AudioDeviceKeeper() override;
 
-    /** Logs a WARNING when what is open is not the saved device. Returns whether it is. */
-    bool checkOpenedDevice();
+    /** Logs a WARNING when what is open is not the chosen device (whose choice: "saved", or the
+        "command line's"). Returns whether it is. */
+    bool checkOpenedDevice (const juce::String& whose = "saved");
 
     /** What a device setup names: its type and device, for instance JACK "system", or JACK
         "in" / "out" when input and output differ. */

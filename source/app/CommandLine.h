@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,9 @@ namespace glim
 
 /**
     What the command line asks for, and the text that answers it. Read before the application
-    object exists, so that --help and --version need no display and never meet the single-instance
-    lock. Pure value; called once, on the main thread, at start-up.
+    object exists, so that --help, --version and --list-devices need no display and never meet the
+    single-instance lock, and so that a bad value starts nothing. Pure value; called once, on the
+    main thread, at start-up.
 */
 class CommandLine
 {
@@ -17,9 +19,26 @@ public:
     enum class Request
     {
         runApp,
+        runHeadless,
+        listDevices,
         showVersion,
         showHelp,
         rejectOption
+    };
+
+    /** Settings that a window-less run takes from the command line instead of the settings files,
+        for this run only. Unset ones keep what the files say. */
+    struct Overrides
+    {
+        std::optional<std::string> launchpad; // a MIDI output's name or a JACK port's full name
+        std::optional<std::string> dawPort;   // the DAW port's name
+        std::optional<int> mode;              // the mode parameter's index
+        std::optional<int> style;             // the meter style's index
+        std::optional<int> orientation;       // the orientation's index
+        std::optional<float> boostDb;
+        bool mono = false;
+        std::optional<std::string> audioType; // with audioDevice: --audio-device TYPE:NAME
+        std::optional<std::string> audioDevice;
     };
 
     /** What the answers name: the command, the product and its version, and where the files are. */
@@ -42,26 +61,35 @@ public:
         int exitStatus = 0;
     };
 
-    /** Reads the arguments that follow the program's name. Any option that is not understood wins,
-        then --help, then --version; arguments that are not options are left to the app. */
+    /** Reads the arguments that follow the program's name. An option that is not understood or a
+        bad value wins, then --help, then --version, then --list-devices; arguments that are not
+        options are left to the app. Options that take a value take it as the next argument or
+        after "=". */
     static CommandLine parse (const std::vector<std::string>& arguments);
 
     Request getRequest() const noexcept { return request; }
 
-    /** The first option not understood, or empty. */
+    /** The first option not understood or given a bad value, or empty. */
     const std::string& getRejectedOption() const noexcept { return rejectedOption; }
 
-    /** The answer to a request other than runApp. */
+    /** Why it was rejected ("unknown option '--x'", ...), or empty. */
+    const std::string& getProblem() const noexcept { return problem; }
+
+    const Overrides& getOverrides() const noexcept { return overrides; }
+
+    /** The answer to a request other than running the app. */
     Reply makeReply (const Context& context) const;
 
-    /** The short usage: the options and where the files are. */
+    /** The usage: the options and where the files are. */
     static std::string makeUsage (const Context& context);
 
 private:
-    CommandLine (Request, std::string rejectedOption);
+    CommandLine (Request, std::string rejectedOption, std::string problem, Overrides);
 
     Request request;
     std::string rejectedOption;
+    std::string problem;
+    Overrides overrides;
 };
 
 } // namespace glim

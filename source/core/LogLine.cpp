@@ -1,5 +1,7 @@
 #include "core/LogLine.h"
 
+#include "core/ProductInfo.h"
+
 juce::String makeLogStamp (const juce::Time& time)
 {
     return juce::String::formatted ("%02d:%02d:%02d.%03d  ", time.getHours(), time.getMinutes(),
@@ -15,6 +17,6 @@ void appLog (const juce::String& message)
 juce::File getAppLogFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Lumigrid")
-        .getChildFile ("Lumigrid.log");
+        .getChildFile (glim::ProductInfo::storageName)
+        .getChildFile (juce::String (glim::ProductInfo::storageName) + ".log");
 }

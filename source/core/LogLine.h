@@ -9,5 +9,5 @@ juce::String makeLogStamp (const juce::Time& time);
     capture in tests and the scenario runner). Any thread but the audio thread. */
 void appLog (const juce::String& message);
 
-/** The application log file: <user application data>/Lumigrid/Lumigrid.log. */
+/** The application log file: <user application data>/Lumigrid/Lumigrid.log (ProductInfo::storageName). */
 juce::File getAppLogFile();

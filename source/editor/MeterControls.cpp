@@ -1,5 +1,6 @@
 #include "editor/MeterControls.h"
 
+#include "core/MeterSettings.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorText.h"
 #include "processor/AppProcessor.h"
@@ -25,7 +26,9 @@ MeterControls::MeterControls (LookAndFeel_Fernhollow& lf, juce::AudioProcessorVa
 
     setupSectionLabel (styleLabel, "Style");
     addAndMakeVisible (styleLabel);
-    styleCombo.addItemList ({ "Left", "Center", "Right", "Wide", "Butterfly" }, 1);
+    for (const auto* name : MeterSettings::styleNames)
+        styleCombo.addItem (name, styleCombo.getNumItems() + 1);
+
     styleCombo.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (styleCombo);
     styleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (

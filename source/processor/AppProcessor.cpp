@@ -1,5 +1,6 @@
 #include "processor/AppProcessor.h"
 
+#include "core/MeterSettings.h"
 #include "core/ProductInfo.h"
 #include "core/SavedXmlCheck.h"
 #include "editor/AppEditor.h"
@@ -32,20 +33,29 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
     using namespace juce;
     AudioProcessorValueTreeState::ParameterLayout layout;
 
+    const auto choices = [] (const auto& names)
+    {
+        StringArray result;
+
+        for (const auto* name : names)
+            result.add (name);
+
+        return result;
+    };
+
     layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::mode, 1 }, "Mode",
-                                                        StringArray{ "Audio Meter", "DAW Meter" },
-                                                        MeterMode::audio));
-    layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID{ ParamIds::meterStyle, 1 }, "Meter Style",
-        StringArray{ "Left", "Center", "Right", "Wide", "Butterfly" }, MeterStyle::center));
+                                                        choices (MeterSettings::modeNames), MeterMode::audio));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::meterStyle, 1 }, "Meter Style",
+                                                        choices (MeterSettings::styleNames), MeterStyle::center));
     layout.add (
         std::make_unique<AudioParameterBool> (ParameterID{ ParamIds::monoSum, 1 }, "Mono Sum", false));
     layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID{ ParamIds::orientation, 1 }, "Orientation",
-        StringArray{ "Bottom to Top", "Top to Bottom", "Left to Right", "Right to Left" }, 0));
+        ParameterID{ ParamIds::orientation, 1 }, "Orientation", choices (MeterSettings::orientationNames), 0));
     layout.add (std::make_unique<AudioParameterFloat> (
         ParameterID{ ParamIds::boostDb, 1 }, "Boost (dB)",
-        NormalisableRange<float> (0.0f, 48.0f, 0.5f, 1.0f, false), 0.0f));
+        NormalisableRange<float> (MeterSettings::minBoostDb, MeterSettings::maxBoostDb, MeterSettings::boostStepDb,
+                                  1.0f, false),
+        MeterSettings::minBoostDb));
     layout.add (std::make_unique<AudioParameterFloat> (
         ParameterID{ ParamIds::sensitivity, 1 }, "Bounce",
         NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f, false), 100.0f));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using glim::CommandLine;
 using Request = CommandLine::Request;
 
@@ -35,6 +37,14 @@ TEST (CommandLine, ReadsTheRequestFromTheArguments)
         { { "version" }, Request::runApp, "" },
         { { "--juce-gtkwebkitfork-child" }, Request::runApp, "" },
         { { "--juce-gtkwebkitfork-child", "--version" }, Request::showVersion, "" },
+        { { "--headless" }, Request::runHeadless, "" },
+        { { "--list-devices" }, Request::listDevices, "" },
+        { { "--list-devices", "--headless" }, Request::listDevices, "" },
+        { { "--list-devices", "--version" }, Request::showVersion, "" },
+        { { "--headless", "--help" }, Request::showHelp, "" },
+        { { "--headless", "--mono", "--mode", "daw" }, Request::runHeadless, "" },
+        { { "--headless=1" }, Request::rejectOption, "--headless=1" },
+        { { "--headless", "--verbose" }, Request::rejectOption, "--verbose" },
     };
 
     for (const auto& c : cases)
@@ -99,10 +109,19 @@ TEST (CommandLine, UsageNamesTheOptionsAndWhereTheFilesAre)
     const auto context = makeContext();
     const auto usage = CommandLine::makeUsage (context);
 
-    EXPECT_EQ (usage.rfind ("Usage: glimmerbar [--help | --version]\n", 0), 0u) << usage;
+    EXPECT_EQ (usage.rfind ("Usage: glimmerbar [--headless [OPTION...]]\n"
+                            "       glimmerbar --list-devices | --help | --version\n",
+                            0),
+               0u)
+        << usage;
 
-    for (const auto& expected : { std::string ("  --help "), std::string ("  --version "), context.logFile,
-                                  context.settingsFile, context.dawSettingsFile, context.readme })
+    for (const auto& expected :
+         { std::string ("  --help "), std::string ("  --version "), std::string ("  --headless "),
+           std::string ("  --list-devices "), std::string ("  --launchpad NAME "),
+           std::string ("  --daw-port NAME "), std::string ("  --mode audio|daw "),
+           std::string ("  --style NAME "), std::string ("  --orientation N "), std::string ("  --boost DB "),
+           std::string ("  --mono "), std::string ("  --audio-device TYPE:NAME"), context.logFile,
+           context.settingsFile, context.dawSettingsFile, context.readme })
         EXPECT_NE (usage.find (expected), std::string::npos) << expected;
 
     EXPECT_EQ (CommandLine::parse ({ "--help" }).makeReply (context).text, usage);
@@ -121,4 +140,119 @@ TEST (CommandLine, RunningTheAppNeedsNoReply)
     const auto reply = CommandLine::parse ({}).makeReply (makeContext());
     EXPECT_TRUE (reply.text.empty());
     EXPECT_EQ (reply.exitStatus, 0);
+}
+
+TEST (CommandLine, HeadlessTakesEachSettingForThisRun)
+{
+    using Overrides = CommandLine::Overrides;
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::function<bool (const Overrides&)> holds;
+    };
+
+    const Case cases[] = {
+        { {},
+          [] (const Overrides& o)
+          {
+              return ! o.launchpad && ! o.dawPort && ! o.mode && ! o.style && ! o.orientation && ! o.boostDb
+                     && ! o.mono && ! o.audioType;
+          } },
+        { { "--launchpad", "Launchpad S:in" },
+          [] (const Overrides& o) { return o.launchpad == "Launchpad S:in"; } },
+        { { "--launchpad=Launchpad Mini MK3 LPMiniMK3 MIDI" },
+          [] (const Overrides& o) { return o.launchpad == "Launchpad Mini MK3 LPMiniMK3 MIDI"; } },
+        { { "--daw-port", "Stand-in DAW:mcu" },
+          [] (const Overrides& o) { return o.dawPort == "Stand-in DAW:mcu"; } },
+        { { "--mode", "audio" }, [] (const Overrides& o) { return o.mode == 0; } },
+        { { "--mode=DAW" }, [] (const Overrides& o) { return o.mode == 1; } },
+        { { "--style", "butterfly" }, [] (const Overrides& o) { return o.style == 4; } },
+        { { "--style=Left" }, [] (const Overrides& o) { return o.style == 0; } },
+        { { "--orientation", "0" }, [] (const Overrides& o) { return o.orientation == 0; } },
+        { { "--orientation=3" }, [] (const Overrides& o) { return o.orientation == 3; } },
+        { { "--boost", "0" }, [] (const Overrides& o) { return o.boostDb == 0.0f; } },
+        { { "--boost", "48" }, [] (const Overrides& o) { return o.boostDb == 48.0f; } },
+        { { "--boost=12.5" }, [] (const Overrides& o) { return o.boostDb == 12.5f; } },
+        { { "--boost", "6.3" }, [] (const Overrides& o) { return o.boostDb == 6.5f; } },
+        { { "--mono" }, [] (const Overrides& o) { return o.mono; } },
+        { { "--audio-device", "JACK:system" },
+          [] (const Overrides& o) { return o.audioType == "JACK" && o.audioDevice == "system"; } },
+        { { "--audio-device=ALSA:hw:CARD=USB,DEV=0" },
+          [] (const Overrides& o) { return o.audioType == "ALSA" && o.audioDevice == "hw:CARD=USB,DEV=0"; } },
+        { { "--mode", "daw", "--mode", "audio" }, [] (const Overrides& o) { return o.mode == 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        arguments.insert (arguments.begin(), "--headless");
+        const auto commandLine = CommandLine::parse (arguments);
+        std::string shown;
+
+        for (const auto& argument : arguments)
+            shown += "[" + argument + "]";
+
+        EXPECT_EQ (commandLine.getRequest(), Request::runHeadless)
+            << shown << " " << commandLine.getProblem();
+        EXPECT_TRUE (c.holds (commandLine.getOverrides())) << shown;
+    }
+}
+
+TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string rejected;
+        std::string problem;
+    };
+
+    const Case cases[] = {
+        { { "--headless", "--mode", "video" }, "--mode", "--mode takes audio or daw, not 'video'" },
+        { { "--headless", "--mode" }, "--mode", "--mode needs a value" },
+        { { "--headless", "--style", "diagonal" },
+          "--style",
+          "--style takes one of left, center, right, wide, butterfly, not 'diagonal'" },
+        { { "--headless", "--orientation", "4" }, "--orientation", "--orientation takes 0 to 3, not '4'" },
+        { { "--headless", "--orientation", "-1" }, "--orientation", "--orientation takes 0 to 3, not '-1'" },
+        { { "--headless", "--orientation=1.5" },
+          "--orientation=1.5",
+          "--orientation takes 0 to 3, not '1.5'" },
+        { { "--headless", "--boost", "48.5" }, "--boost", "--boost takes decibels from 0 to 48, not '48.5'" },
+        { { "--headless", "--boost", "-1" }, "--boost", "--boost takes decibels from 0 to 48, not '-1'" },
+        { { "--headless", "--boost", "nan" }, "--boost", "--boost takes decibels from 0 to 48, not 'nan'" },
+        { { "--headless", "--boost", "6dB" }, "--boost", "--boost takes decibels from 0 to 48, not '6dB'" },
+        { { "--headless", "--boost=" }, "--boost=", "--boost takes decibels from 0 to 48, not ''" },
+        { { "--headless", "--launchpad=" }, "--launchpad=", "--launchpad needs a device name" },
+        { { "--headless", "--audio-device", "system" },
+          "--audio-device",
+          "--audio-device takes TYPE:NAME (for example JACK:system), not 'system'" },
+        { { "--headless", "--audio-device", "JACK:" },
+          "--audio-device",
+          "--audio-device takes TYPE:NAME (for example JACK:system), not 'JACK:'" },
+        { { "--headless", "--mono=yes" }, "--mono=yes", "unknown option '--mono=yes'" },
+        { { "--launchpad", "Launchpad S:in" }, "--launchpad", "--launchpad applies only with --headless" },
+        { { "--mono", "--style", "left" }, "--mono", "--mono applies only with --headless" },
+        { { "--help", "--boost", "99" }, "--boost", "--boost takes decibels from 0 to 48, not '99'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string shown;
+
+        for (const auto& argument : c.arguments)
+            shown += "[" + argument + "]";
+
+        const auto commandLine = CommandLine::parse (c.arguments);
+        EXPECT_EQ (commandLine.getRequest(), Request::rejectOption) << shown;
+        EXPECT_EQ (commandLine.getRejectedOption(), c.rejected) << shown;
+        EXPECT_EQ (commandLine.getProblem(), c.problem) << shown;
+
+        const auto reply = commandLine.makeReply (makeContext());
+        EXPECT_TRUE (reply.toStandardError) << shown;
+        EXPECT_EQ (reply.exitStatus, 2) << shown;
+        EXPECT_EQ (reply.text, "glimmerbar: " + c.problem + "\n\n" + CommandLine::makeUsage (makeContext()))
+            << shown;
+    }
 }

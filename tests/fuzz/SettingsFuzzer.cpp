@@ -3,7 +3,7 @@
 // opened as a PropertiesFile with the app's own options, and the values the app reads are taken
 // from it (the audio set-up, the processor's saved state and the DAW port's name).
 #include "FuzzSupport.h"
-#include "app/AppWindow.h"
+#include "app/AppSession.h"
 #include "app/SettingsFileGuard.h"
 #include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     for (const auto* suffix : { ".settings", ".mcu" })
     {
-        auto options = AppWindow::makeSettingsOptions (suffix);
+        auto options = glim::AppSession::makeSettingsOptions (suffix);
         const auto file = options.getDefaultFile();
         file.getParentDirectory().createDirectory();
         file.replaceWithData (data, size);

@@ -28,7 +28,7 @@ for f in "applications/$app_id.desktop" \
          "icons/hicolor/256x256/apps/$app_id.png" \
          "metainfo/$app_id.metainfo.xml" \
          doc/glimmerbar/LICENSE.txt doc/glimmerbar/OFL.txt doc/glimmerbar/README.md \
-         man/man1/glimmerbar.1; do
+         man/man1/glimmerbar.1 systemd/user/glimmerbar.service; do
   [ -s "$share/$f" ] || fail "share/$f missing or empty"
 done
 # Nothing lands beside bin/ and share/ (no framework files, headers or libraries).
@@ -51,6 +51,18 @@ grep -q "^\.TH GLIMMERBAR 1 .*\"Glimmerbar $version\"" "$share/man/man1/glimmerb
 if command -v groff >/dev/null 2>&1; then
   warnings=$(groff -man -Tutf8 -ww -z "$share/man/man1/glimmerbar.1" 2>&1)
   [ -z "$warnings" ] || fail "man page: $warnings"
+fi
+
+# The systemd user unit runs this prefix's command window-less, and systemd accepts it.
+unit="$share/systemd/user/glimmerbar.service"
+grep -qx "ExecStart=$prefix/bin/glimmerbar --headless" "$unit" || fail "the unit's ExecStart is $(grep ExecStart "$unit")"
+grep -qx "Restart=on-failure" "$unit" || fail "the unit does not restart on failure"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  # Its Documentation= names the man page, which systemd looks up: in this prefix.
+  verdict=$(MANPATH="$share/man" systemd-analyze verify "$unit" 2>&1)
+  [ -z "$verdict" ] || fail "systemd-analyze verify: $verdict"
+else
+  fail "systemd-analyze is missing"
 fi
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -78,7 +90,8 @@ check_version() {
 
 check_help() {
   [ "$status" -eq 0 ] || fail "--help $1: exit status $status"
-  for expected in "Usage: glimmerbar" "--help" "--version" "/.config/Lumigrid/Lumigrid.log" \
+  for expected in "Usage: glimmerbar" "--help" "--version" "--headless" "--list-devices" \
+                  "/.config/Lumigrid/Lumigrid.log" \
                   "/.Lumigrid/Lumigrid.settings" "/.Lumigrid/Lumigrid.mcu" \
                   "$prefix/share/doc/glimmerbar/README.md"; do
     grep -qF -- "$expected" <<<"$out" || fail "--help $1 does not mention $expected"

@@ -22,3 +22,9 @@ foreach(server_period "jackd;4096" "pipewire;1024")
                 $<TARGET_FILE:glimmerbar-jack-device> ${server} ${period} 10)
     set_tests_properties(jack_end_to_end_quit_${server}_${period} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()
+
+# The window-less app with no display: the command line, the device list, both modes, SIGTERM.
+add_test(NAME jack_end_to_end_headless
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/headless_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+            $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected")
+set_tests_properties(jack_end_to_end_headless PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

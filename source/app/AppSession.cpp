@@ -1,0 +1,229 @@
+#include "app/AppSession.h"
+
+#include "app/AudioDeviceKeeper.h"
+#include "app/SettingsFileGuard.h"
+#include "core/LogLine.h"
+#include "core/ProductInfo.h"
+#include "devices/CombinedMidiDevices.h"
+#include "devices/JackMidiDevices.h"
+#include "devices/JuceMidiDevices.h"
+#include "engine/EngineClock.h"
+#include "engine/LaunchpadEngine.h"
+#include "engine/ProfiledMidiDevices.h"
+#include "processor/AppProcessor.h"
+
+namespace glim
+{
+
+namespace
+{
+// JUCE's JACK audio back end takes the app's own name for its client.
+const char* const jackMidiClientName = "Glimmerbar MIDI";
+
+bool lists (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& nameOrIdentifier)
+{
+    for (const auto& device : devices)
+        if (device.name == nameOrIdentifier || device.identifier == nameOrIdentifier)
+            return true;
+
+    return false;
+}
+} // namespace
+
+juce::PropertiesFile::Options AppSession::makeSettingsOptions (const juce::String& suffix, bool save)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = ProductInfo::storageName;
+    options.filenameSuffix = suffix;
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = ! save;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+AppSession::AppSession (const Options& options)
+{
+    const auto mainSettingsOptions = makeSettingsOptions (mainSettingsSuffix, options.saveSettings);
+    SettingsFileGuard::check (mainSettingsOptions.getDefaultFile());
+    auto* mainSettings = new juce::PropertiesFile (mainSettingsOptions);
+
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
+        mainSettings, true, juce::String(), nullptr,
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+
+    // The holder has loaded the saved state. When the processor refused it or a value in it,
+    // the file is kept as it was, and the state in force replaces the stored one, so that the
+    // fault does not come back at the next start.
+    if (auto* processor = getProcessor())
+    {
+        if (const auto problem = processor->takeStateProblem(); problem.isNotEmpty())
+        {
+            SettingsFileGuard::keepCopy (mainSettings->getFile(), problem + " (saved state)");
+            pluginHolder->savePluginState();
+        }
+    }
+
+    applyParameterOverrides (options.overrides);
+
+    juceMidiDevices = std::make_unique<JuceMidiDevices> (pluginHolder->deviceManager);
+    jackMidiDevices = std::make_unique<JackMidiDevices> (jackMidiClientName);
+    appLog (jackMidiDevices->isRunning() ? "JACK MIDI: client \"" + jackMidiDevices->getClientName() + "\""
+                                         : juce::String ("JACK MIDI: no server"));
+    midiDevices = std::make_unique<CombinedMidiDevices> (*juceMidiDevices, *jackMidiDevices, mainSettings);
+    audioDeviceKeeper = std::make_unique<AudioDeviceKeeper> (pluginHolder->deviceManager, *jackMidiDevices,
+                                                             pluginHolder->getNumInputChannels(),
+                                                             pluginHolder->getNumOutputChannels());
+
+    if (options.overrides.audioType.has_value())
+        applyAudioDeviceOverride (options.overrides);
+    else
+        audioDeviceKeeper->checkOpenedDevice();
+
+    // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
+    pluginHolder->getMuteInputValue().setValue (false);
+
+    const auto mcuSettingsOptions = makeSettingsOptions (mcuSettingsSuffix, options.saveSettings);
+    SettingsFileGuard::check (mcuSettingsOptions.getDefaultFile());
+    mcuSettings = std::make_unique<juce::PropertiesFile> (mcuSettingsOptions);
+    applyDeviceOverrides (options.overrides);
+
+    launchpadDevices = std::make_unique<ProfiledMidiDevices> (*midiDevices);
+    engine = std::make_unique<LaunchpadEngine> (*launchpadDevices, getProcessor(), mcuSettings.get());
+    midiDevices->addChangeListener (engine.get());
+    engineClock = std::make_unique<EngineClock> (
+        *engine, *midiDevices, getProcessor() != nullptr ? &getProcessor()->getWakeSignal() : nullptr);
+}
+
+AppSession::~AppSession()
+{
+    shutdown();
+    midiDevices->removeChangeListener (engine.get());
+}
+
+void AppSession::applyParameterOverrides (const CommandLine::Overrides& overrides)
+{
+    auto* processor = getProcessor();
+
+    if (processor == nullptr)
+        return;
+
+    const auto set = [processor] (const char* id, float value)
+    {
+        if (auto* parameter = processor->parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+
+    if (overrides.mode)
+        set (ParamIds::mode, (float) *overrides.mode);
+
+    if (overrides.style)
+        set (ParamIds::meterStyle, (float) *overrides.style);
+
+    if (overrides.orientation)
+        set (ParamIds::orientation, (float) *overrides.orientation);
+
+    if (overrides.boostDb)
+        set (ParamIds::boostDb, *overrides.boostDb);
+
+    if (overrides.mono)
+        set (ParamIds::monoSum, 1.0f);
+}
+
+void AppSession::applyAudioDeviceOverride (const CommandLine::Overrides& overrides)
+{
+    auto& deviceManager = pluginHolder->deviceManager;
+    const juce::String typeName (*overrides.audioType), deviceName (*overrides.audioDevice);
+    juce::AudioIODeviceType* type = nullptr;
+
+    for (auto* candidate : deviceManager.getAvailableDeviceTypes())
+        if (candidate->getTypeName().equalsIgnoreCase (typeName))
+            type = candidate;
+
+    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    setup->setAttribute ("deviceType", type != nullptr ? type->getTypeName() : typeName);
+
+    // A device may offer only inputs or only outputs (a JACK client with capture ports only):
+    // the name goes where the type lists it, and to both sides when it lists it nowhere yet.
+    bool isInput = true, isOutput = true;
+
+    if (type != nullptr)
+    {
+        type->scanForDevices();
+        isInput = type->getDeviceNames (true).contains (deviceName);
+        isOutput = type->getDeviceNames (false).contains (deviceName);
+
+        if (! isInput && ! isOutput)
+            isInput = isOutput = true;
+    }
+
+    setup->setAttribute ("audioInputDeviceName", isInput ? deviceName : juce::String());
+    setup->setAttribute ("audioOutputDeviceName", isOutput ? deviceName : juce::String());
+
+    deviceManager.closeAudioDevice();
+    deviceManager.initialise (pluginHolder->getNumInputChannels(), pluginHolder->getNumOutputChannels(),
+                              setup.get(), true);
+    audioDeviceKeeper->checkOpenedDevice ("command line's");
+}
+
+void AppSession::applyDeviceOverrides (const CommandLine::Overrides& overrides)
+{
+    if (overrides.launchpad)
+    {
+        // A JUCE device is chosen by identifier; a name that is not listed may be a JACK port
+        // still to come, which the JACK side waits for.
+        juce::String identifier (*overrides.launchpad);
+
+        for (const auto& device : midiDevices->getOutputDevices())
+            if (device.name == identifier)
+                identifier = device.identifier;
+
+        if (! lists (midiDevices->getOutputDevices(), identifier))
+            appLog ("WARNING: Launchpad output \"" + identifier
+                    + "\" is not there; it is taken over when it appears");
+
+        midiDevices->setLaunchpadOutput (identifier);
+    }
+
+    if (overrides.dawPort)
+    {
+        const juce::String name (*overrides.dawPort);
+
+        if (! lists (midiDevices->getInputDevices(), name))
+            appLog ("WARNING: DAW port \"" + name + "\" is not there; it is opened when it appears");
+
+        mcuSettings->setValue (LaunchpadEngine::mcuPortNameKey, name);
+    }
+}
+
+void AppSession::start()
+{
+    engineClock->start();
+}
+
+AppProcessor* AppSession::getProcessor() const
+{
+    return pluginHolder != nullptr ? dynamic_cast<AppProcessor*> (pluginHolder->processor.get()) : nullptr;
+}
+
+juce::String AppSession::getLaunchpadOutputIdentifier() const
+{
+    return midiDevices->getLaunchpadOutputIdentifier();
+}
+
+void AppSession::shutdown()
+{
+    if (engine->hasShutDown())
+        return;
+
+    engineClock->stop();
+    engine->shutdown();
+    audioDeviceKeeper.reset();
+    pluginHolder->deviceManager.closeAudioDevice();
+}
+
+} // namespace glim

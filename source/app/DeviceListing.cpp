@@ -1,0 +1,68 @@
+#include "app/DeviceListing.h"
+
+#include "core/LaunchpadProfile.h"
+#include "devices/CombinedMidiDevices.h"
+#include "devices/JackMidiDevices.h"
+#include "devices/JuceMidiDevices.h"
+
+namespace glim
+{
+
+juce::StringArray DeviceListing::makeLines (const juce::Array<juce::MidiDeviceInfo>& outputs,
+                                            const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                            const std::vector<AudioType>& audioTypes)
+{
+    juce::StringArray lines;
+
+    for (const auto& output : outputs)
+    {
+        const auto& profile = profileForOutputName (output.name.toStdString());
+        auto line = "Launchpad output: " + output.name + " (driven as " + juce::String (profile.name);
+
+        if (isDawPortName (profile, output.name.toStdString()))
+            line << "; its DAW port: choose " << juce::String (lightingPortName (output.name.toStdString()));
+
+        lines.add (line + ")");
+    }
+
+    for (const auto& input : inputs)
+        lines.add ("DAW port: " + input.name);
+
+    for (const auto& type : audioTypes)
+    {
+        juce::StringArray names (type.inputs);
+        names.mergeArray (type.outputs);
+
+        for (const auto& name : names)
+        {
+            const bool isInput = type.inputs.contains (name), isOutput = type.outputs.contains (name);
+            lines.add ("Audio device: " + type.name + ":" + name + " ("
+                       + (isInput && isOutput ? "input and output"
+                          : isInput           ? "input"
+                                              : "output")
+                       + ")");
+        }
+    }
+
+    return lines;
+}
+
+juce::StringArray DeviceListing::listThisMachine()
+{
+    juce::AudioDeviceManager audio;
+    std::vector<AudioType> audioTypes;
+
+    for (auto* type : audio.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+        audioTypes.push_back (
+            { type->getTypeName(), type->getDeviceNames (true), type->getDeviceNames (false) });
+    }
+
+    JuceMidiDevices juceDevices (audio);
+    JackMidiDevices jackDevices ("Glimmerbar devices");
+    CombinedMidiDevices devices (juceDevices, jackDevices, nullptr);
+    return makeLines (devices.getOutputDevices(), devices.getInputDevices(), audioTypes);
+}
+
+} // namespace glim
