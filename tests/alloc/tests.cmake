@@ -15,3 +15,4 @@ target_link_libraries(alloc_tests PRIVATE glimmerbar_editor glimmerbar_engine gl
 target_link_options(alloc_tests PRIVATE
     "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=pthread_mutex_lock")
 gtest_discover_tests(alloc_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+add_dependencies(glimmerbar_tests alloc_tests)

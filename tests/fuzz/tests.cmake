@@ -19,6 +19,7 @@ function(glimmerbar_add_fuzzer name source)
     else()
         add_executable(fuzz_${name} "${glimmerbar_fuzz_dir}/${source}" "${glimmerbar_fuzz_dir}/ReplayMain.cpp")
         add_test(NAME fuzz_replay.${name} COMMAND fuzz_${name} ${inputs})
+        add_dependencies(glimmerbar_tests fuzz_${name})
     endif()
 
     target_include_directories(fuzz_${name} PRIVATE "${glimmerbar_fuzz_dir}")

@@ -10,8 +10,8 @@ device_tool="$2"
 takeover_expected="$3"
 
 here=$(dirname "$0")
-source "$here/../gui/app_driver.sh"
-source "$here/jack_helpers.sh"
+source "$here/../../scripts/lib/app.sh"
+source "$here/../../scripts/lib/jack.sh"
 unset DISPLAY
 
 new_home headless

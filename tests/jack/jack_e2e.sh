@@ -12,8 +12,8 @@ takeover_expected="$3"
 server_kind="${4:-jackd}"
 
 here=$(dirname "$0")
-source "$here/../gui/app_driver.sh"
-source "$here/jack_helpers.sh"
+source "$here/../../scripts/lib/app.sh"
+source "$here/../../scripts/lib/jack.sh"
 require_display
 
 # A failure while `quiet` is set is only remembered: a start that may be retried.

@@ -12,8 +12,8 @@ jack_period="$4"
 runs="${5:-10}"
 
 here=$(dirname "$0")
-source "$here/../gui/app_driver.sh"
-source "$here/jack_helpers.sh"
+source "$here/../../scripts/lib/app.sh"
+source "$here/../../scripts/lib/jack.sh"
 require_display
 
 new_home "quit-$server_kind"

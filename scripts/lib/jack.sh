@@ -1,7 +1,9 @@
-# Starts and drives a private JACK dummy server, or a private PipeWire with its JACK interface, and
-# the stand-in devices (glimmerbar-jack-device). Sourced by the JACK end-to-end tests, scripts/run
-# and scripts/soak; the caller sets `device_tool` and `work` (a folder for the files below) and
-# stops everything with stop_jack_devices. `jack_period` sets the server's period (default 256).
+# The one way the scripts and the shell tests start and drive a private JACK dummy server, or a
+# private PipeWire with its JACK interface, and the stand-in devices (glimmerbar-jack-device).
+# The caller sets `device_tool` and `work` (a folder for the files below) and stops everything
+# with stop_jack_devices. Settings: `jack_rate` (default 48000), `jack_period` (default 256, or
+# PipeWire's stock 1024), `jack_sync` (default yes: synchronous mode, in which no MIDI between
+# processes is dropped under load).
 
 # Starts `jackd -d dummy` under a name of its own and points this shell's clients at it. The names
 # come from a small set: JACK keeps a few server names machine-wide, and only a name used again
@@ -19,7 +21,10 @@ start_jack_server() {
 
 # Starts jackd under $JACK_DEFAULT_SERVER and waits until it answers; fails when it leaves.
 launch_jackd() {
-  jackd -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${jack_period:-256}" >"$work/jackd.log" 2>&1 &
+  local sync=(-S)
+  [ "${jack_sync:-yes}" = yes ] || sync=()
+  jackd "${sync[@]}" -n "$JACK_DEFAULT_SERVER" -d dummy -r "${jack_rate:-48000}" -p "${jack_period:-256}" \
+    >"$work/jackd.log" 2>&1 &
   jackd_pid=$!
   for _ in $(seq 1 200); do
     kill -0 "$jackd_pid" 2>/dev/null || break
