@@ -18,7 +18,9 @@ if(GLIMMERBAR_BUILD_FUZZERS)
 endif()
 
 if(NOT glimmerbar_sanitize_list STREQUAL "")
-    # Frame pointers and line tables for readable reports.
-    add_compile_options(-fsanitize=${glimmerbar_sanitize_list} -fno-omit-frame-pointer -g)
+    # Frame pointers and line tables for readable reports; nothing more of the debug information,
+    # which would only make the build slower.
+    add_compile_options(-fsanitize=${glimmerbar_sanitize_list} -fno-omit-frame-pointer
+                        $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g>)
     add_link_options(-fsanitize=${glimmerbar_sanitize_list})
 endif()
