@@ -202,6 +202,7 @@ void AppSession::applyDeviceOverrides (const CommandLine::Overrides& overrides)
 
 void AppSession::start()
 {
+    engine->takeOverChosenOutput();
     engineClock->start();
 }
 

@@ -38,7 +38,9 @@ public:
     virtual juce::Array<juce::MidiDeviceInfo> getOutputDevices() = 0;
     virtual juce::Array<juce::MidiDeviceInfo> getInputDevices() = 0;
 
-    /** The Launchpad output: the device manager's default MIDI output (empty / null when none). */
+    /** The Launchpad output: the device manager's default MIDI output (empty / null when none).
+        The engine reads both every tick: an implementation hands out what it stores, so that
+        reading allocates nothing. */
     virtual juce::String getLaunchpadOutputIdentifier() = 0;
     virtual Output* getLaunchpadOutput() = 0;
 

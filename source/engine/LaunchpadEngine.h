@@ -60,6 +60,10 @@ public:
     /** A change of the devices: takes over a newly chosen Launchpad output. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    /** Takes over the output chosen before the engine listened (a choice restored at start). Until
+        the engine has taken an output over, nothing is sent to it. */
+    void takeOverChosenOutput() { changeListenerCallback (nullptr); }
+
     /** A message from the virtual port, on its MIDI thread. */
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 

@@ -455,7 +455,7 @@ public:
     {
         return { juce::MidiDeviceInfo ("DAW Out", "daw") };
     }
-    juce::String getLaunchpadOutputIdentifier() override { return "lp"; }
+    juce::String getLaunchpadOutputIdentifier() override { return launchpadIdentifier; }
     Output* getLaunchpadOutput() override { return &launchpad; }
     void setLaunchpadOutput (const juce::String&) override {}
     void reopenLaunchpadOutput() override {}
@@ -470,6 +470,9 @@ public:
     std::unique_ptr<Output> openOutput (const juce::String&) override { return nullptr; }
 
     QuietOutput launchpad;
+
+    // Stored, as every device layer keeps its choice: handing it out copies, never allocates.
+    const juce::String launchpadIdentifier{ "lp" };
 };
 
 /** A DAW's meter message for a strip: channel pressure 0xD0, strip in the high nibble, level 0..12. */
@@ -496,6 +499,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
     glim::LaunchpadEngine engine (devices, &processor, &settings);
+    engine.takeOverChosenOutput();
 
     glim::EditorServices services;
     services.devices = &devices;
@@ -521,7 +525,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
         {
             // The engine logs its message rate once every so many ticks (a log line, made outside
             // steady running's budget): those ticks are not counted.
-            const auto rateLineTick = (engineTicks + 1) % glim::LaunchpadEngine::ticksPerRateLine == 0;
+            const auto rateLineTick = engine.ticksUntilRateLine() == 1;
 
             if (dawMode)
             {

@@ -65,18 +65,27 @@ TEST (AudioDeviceKeeper, DescribesASetupByTypeAndDevice)
     EXPECT_EQ (AudioDeviceKeeper::describeSaved (both), "CoreAudio \"Built-in\"");
 }
 
-TEST (AudioDeviceKeeper, AMissingSavedDeviceIsNamedWithWhatOpenedInsteadAndStaysChosen)
+/** A JACK test server, the JACK MIDI devices and the log, for the keeper's tests. */
+class AudioDeviceKeeperOnJack : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        if (! server.isRunning())
+            GTEST_SKIP() << "jackd could not be started";
+
+        jack = std::make_unique<JackMidiDevices> ("Glimmerbar MIDI");
+    }
+
     JackTestServer server;
-
-    if (! server.isRunning())
-        GTEST_SKIP() << "jackd could not be started";
-
     LogCapture log;
-    JackMidiDevices jack ("Glimmerbar MIDI");
-    const auto saved = jackSetup ("Gone Interface", "Gone Interface");
-    JackAudio audio (*saved);
-    AudioDeviceKeeper keeper (audio.manager, jack, 2, 2);
+    std::unique_ptr<JackMidiDevices> jack;
+};
+
+TEST_F (AudioDeviceKeeperOnJack, AMissingSavedDeviceIsNamedWithWhatOpenedInsteadAndStaysChosen)
+{
+    JackAudio audio (*jackSetup ("Gone Interface", "Gone Interface"));
+    AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
 
     EXPECT_FALSE (keeper.checkOpenedDevice());
     EXPECT_TRUE (log.take().contains (
@@ -88,29 +97,20 @@ TEST (AudioDeviceKeeper, AMissingSavedDeviceIsNamedWithWhatOpenedInsteadAndStays
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getStringAttribute ("audioInputDeviceName"), "Gone Interface");
 
-    const auto present = jackSetup ("system", "system");
-    JackAudio presentAudio (*present);
-    AudioDeviceKeeper presentKeeper (presentAudio.manager, jack, 2, 2);
+    JackAudio presentAudio (*jackSetup ("system", "system"));
+    AudioDeviceKeeper presentKeeper (presentAudio.manager, *jack, 2, 2);
     EXPECT_TRUE (presentKeeper.checkOpenedDevice());
     EXPECT_TRUE (log.take().isEmpty());
 }
 
-TEST (AudioDeviceKeeper, TheSavedJackDeviceOpensAgainWhenTheServerIsBack)
+TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceOpensAgainWhenTheServerIsBack)
 {
-    JackTestServer server;
-
-    if (! server.isRunning())
-        GTEST_SKIP() << "jackd could not be started";
-
-    LogCapture log;
-    JackMidiDevices jack ("Glimmerbar MIDI");
-    const auto saved = jackSetup ("system", "system");
-    JackAudio audio (*saved);
-    AudioDeviceKeeper keeper (audio.manager, jack, 2, 2);
+    JackAudio audio (*jackSetup ("system", "system"));
+    AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
     ASSERT_TRUE (keeper.checkOpenedDevice());
 
     server.stop();
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! jack.isRunning(); }, 5000));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! jack->isRunning(); }, 5000));
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return hasLine (log.take(), "Audio device stopped"); }));
     EXPECT_FALSE (audio.manager.getCurrentAudioDevice() != nullptr
                   && audio.manager.getCurrentAudioDevice()->isOpen());
