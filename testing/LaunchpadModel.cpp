@@ -1,5 +1,7 @@
 #include "testing/LaunchpadModel.h"
 
+#include "testing/LaunchpadEvent.h"
+
 namespace glim
 {
 

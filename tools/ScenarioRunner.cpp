@@ -393,7 +393,7 @@ void ScenarioRunner::tick (int count)
             continue;
 
         print ("tick " + juce::String (++ticksRun));
-        engine->timerCallback();
+        engine->tick();
     }
 }
 

@@ -14,15 +14,7 @@ namespace
 {
 using namespace LaunchpadMidi;
 
-// Novation's SysEx header; the model byte follows.
-constexpr std::array<uint8_t, 5> sysexHeader{ 0xF0, 0x00, 0x20, 0x29, 0x02 };
-constexpr uint8_t sysexEnd = 0xF7;
-constexpr uint8_t mk3LedCommand = 0x03;
-constexpr uint8_t mk3RgbLighting = 0x03;
-constexpr uint8_t mk3PaletteLighting = 0x00;
-constexpr uint8_t mk3FlashLighting = 0x01;
-constexpr uint8_t mk3PulseLighting = 0x02;
-constexpr uint8_t rgbLedCommand = 0x0B;
+using namespace NovationSysex;
 
 MidiBytes sysex (uint8_t model, std::initializer_list<uint8_t> body)
 {
@@ -121,17 +113,6 @@ std::string lowerCase (std::string text)
     std::transform (text.begin(), text.end(), text.begin(),
                     [] (unsigned char c) { return (char) std::tolower (c); });
     return text;
-}
-
-bool isSysexOf (const LaunchpadProfile& profile, const uint8_t* data, size_t size)
-{
-    return size >= sysexHeader.size() + 2 && std::equal (sysexHeader.begin(), sysexHeader.end(), data)
-           && data[sysexHeader.size()] == profile.modelByte && data[size - 1] == sysexEnd;
-}
-
-bool isExactly (const MidiBytes& message, const uint8_t* data, size_t size)
-{
-    return ! message.empty() && message.size() == size && std::equal (message.begin(), message.end(), data);
 }
 
 /** The LED message for a classic colour code: red and green scaled, no blue. */
@@ -311,60 +292,6 @@ std::vector<MidiBytes> darkeningSequence (const LaunchpadProfile& profile)
         sequence.push_back (profile.leave);
 
     return sequence;
-}
-
-std::vector<LaunchpadEvent> decodeDeviceMessage (const LaunchpadProfile& profile, const uint8_t* data,
-                                                 size_t size)
-{
-    using Kind = LaunchpadEvent::Kind;
-
-    if (profile.isClassic() || data == nullptr)
-        return {};
-
-    if (isExactly (profile.enter, data, size))
-        return { { Kind::enter } };
-
-    if (isExactly (profile.leave, data, size))
-        return { { Kind::leave } };
-
-    if (isExactly (profile.allDark, data, size))
-        return { { Kind::allDark } };
-
-    if (! isSysexOf (profile, data, size))
-        return {};
-
-    // The command and its data, between the model byte and F7.
-    const auto* body = data + sysexHeader.size() + 1;
-    const auto bodySize = size - sysexHeader.size() - 2;
-    std::vector<LaunchpadEvent> events;
-
-    if (profile.protocol == LedProtocol::rgbSysex && bodySize >= 1 && body[0] == rgbLedCommand)
-    {
-        for (size_t i = 1; i + 4 <= bodySize; i += 4)
-            events.push_back ({ Kind::led, body[i], body[i + 1], body[i + 2], body[i + 3] });
-    }
-    else if (profile.protocol == LedProtocol::mk3Sysex && bodySize >= 1 && body[0] == mk3LedCommand)
-    {
-        // Colour entries: lighting type, LED index, then 1 (palette, pulse), 2 (flash) or 3 (RGB) bytes.
-        for (size_t i = 1; i + 2 < bodySize;)
-        {
-            const auto type = body[i];
-            const auto index = body[i + 1];
-            const size_t dataBytes = type == mk3RgbLighting ? 3 : type == mk3FlashLighting ? 2 : 1;
-
-            if (type > mk3RgbLighting || i + 2 + dataBytes > bodySize)
-                break;
-
-            if (type == mk3RgbLighting)
-                events.push_back ({ Kind::led, index, body[i + 2], body[i + 3], body[i + 4] });
-            else if ((type == mk3PaletteLighting || type == mk3PulseLighting) && body[i + 2] == 0)
-                events.push_back ({ Kind::led, index, 0, 0, 0 });
-
-            i += 2 + dataBytes;
-        }
-    }
-
-    return events;
 }
 
 } // namespace glim

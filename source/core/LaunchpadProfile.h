@@ -9,6 +9,20 @@
 namespace glim
 {
 
+/** Novation's SysEx framing and the LED commands of the RGB models, as their programmer's
+    reference manuals give them. */
+namespace NovationSysex
+{
+constexpr std::array<uint8_t, 5> sysexHeader{ 0xF0, 0x00, 0x20, 0x29, 0x02 }; // the model byte follows
+constexpr uint8_t sysexEnd = 0xF7;
+constexpr uint8_t mk3LedCommand = 0x03;
+constexpr uint8_t mk3RgbLighting = 0x03;
+constexpr uint8_t mk3PaletteLighting = 0x00;
+constexpr uint8_t mk3FlashLighting = 0x01;
+constexpr uint8_t mk3PulseLighting = 0x02;
+constexpr uint8_t rgbLedCommand = 0x0B;
+} // namespace NovationSysex
+
 /** One MIDI message as raw bytes; a SysEx message carries its F0 and F7. */
 using MidiBytes = std::vector<uint8_t>;
 
@@ -89,26 +103,5 @@ void translateClassicMessage (const LaunchpadProfile& profile, const uint8_t* da
 
 /** Every pad and button dark, then (where the profile has one) the message that hands it back. */
 std::vector<MidiBytes> darkeningSequence (const LaunchpadProfile& profile);
-
-/** What one message does to a device of a non-classic profile; for simulated devices. */
-struct LaunchpadEvent
-{
-    enum class Kind
-    {
-        enter,
-        leave,
-        allDark,
-        led
-    };
-
-    Kind kind = Kind::led;
-    uint8_t index = 0;
-    uint8_t red = 0, green = 0, blue = 0;
-};
-
-/** The events of one message on a device of the profile; none for a message it ignores or a
-    palette colour other than black. */
-std::vector<LaunchpadEvent> decodeDeviceMessage (const LaunchpadProfile& profile, const uint8_t* data,
-                                                 size_t size);
 
 } // namespace glim

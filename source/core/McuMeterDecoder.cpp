@@ -19,7 +19,7 @@ juce::String trafficBytes (const juce::MidiMessage& message)
 } // namespace
 
 McuMeterDecoder::McuMeterDecoder (Clock clockToUse, LogFunction logToUse)
-    : clock (clockToUse != nullptr ? std::move (clockToUse) : Clock (juce::Time::getMillisecondCounterHiRes))
+    : clock (orSystemClock (std::move (clockToUse)))
     , logLine (logToUse != nullptr ? std::move (logToUse) : LogFunction (juce::Logger::writeToLog))
 {
 }

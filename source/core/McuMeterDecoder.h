@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LedGrid.h"
+#include "core/MillisecondClock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -23,8 +24,7 @@ namespace glim
 class McuMeterDecoder
 {
 public:
-    /** Milliseconds; only differences matter, but 0 is reserved for "never". */
-    using Clock = std::function<double()>;
+    using Clock = MillisecondClock;
 
     /** Writes one traffic line; MIDI input thread. */
     using LogFunction = std::function<void (const juce::String&)>;

@@ -6,11 +6,11 @@ namespace glim
 {
 
 EngineClock::EngineClock (LaunchpadEngine& engineToTick, MidiDevices& devicesToWatch, WakeSignal* signal,
-                          McuMeterDecoder::Clock clockToUse)
+                          MillisecondClock clockToUse)
     : engine (engineToTick)
     , devices (devicesToWatch)
     , wakeSignal (signal)
-    , clock (clockToUse ? std::move (clockToUse) : [] { return juce::Time::getMillisecondCounterHiRes(); })
+    , clock (orSystemClock (std::move (clockToUse)))
 {
     devices.addChangeListener (this);
     devices.addDeviceListListener (this);
@@ -50,7 +50,7 @@ void EngineClock::timerCallback()
         engine.passIdleTicks ((int) std::floor ((now - lastTickMs) / tickMs) - 1);
 
     lastTickMs = now;
-    engine.timerCallback();
+    engine.tick();
 
     if (! engine.isIdle())
     {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/MillisecondClock.h"
+#include "core/WakeSignal.h"
 #include "devices/MidiDevices.h"
 #include "engine/LaunchpadEngine.h"
-#include "core/WakeSignal.h"
 
 #include <juce_events/juce_events.h>
 
@@ -26,7 +27,7 @@ public:
     /** wakeSignal may be null: the clock then never slows down. clock gives the time in
         milliseconds (JUCE's high-resolution counter by default). */
     EngineClock (LaunchpadEngine& engine, MidiDevices& devices, WakeSignal* wakeSignal,
-                 McuMeterDecoder::Clock clock = {});
+                 MillisecondClock clock = {});
     ~EngineClock() override;
 
     void start();
@@ -48,7 +49,7 @@ private:
     LaunchpadEngine& engine;
     MidiDevices& devices;
     WakeSignal* const wakeSignal;
-    const McuMeterDecoder::Clock clock;
+    const MillisecondClock clock;
     bool slowed = false;
     int idleTicks = 0;
     double lastTickMs = 0.0;

@@ -34,7 +34,7 @@ void sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterat
 } // namespace
 
 LaunchpadEngine::LaunchpadEngine (MidiDevices& devicesToUse, MeterSource* meterSourceToUse,
-                                  juce::PropertiesFile* mcuSettingsToUse, McuMeterDecoder::Clock clock)
+                                  juce::PropertiesFile* mcuSettingsToUse, MillisecondClock clock)
     : devices (devicesToUse)
     , meterSource (meterSourceToUse)
     , mcuSettings (mcuSettingsToUse)
@@ -57,11 +57,10 @@ LaunchpadEngine::~LaunchpadEngine()
     devices.removeDeviceListListener (&deviceListWatcher);
 
     // No delivery may run into an engine that is being destroyed.
-    if (mcuInput != nullptr)
-        mcuInput->stop();
+    dawPort.stopDelivering();
 }
 
-void LaunchpadEngine::timerCallback()
+void LaunchpadEngine::tick()
 {
     if (isShutDown)
         return;
@@ -88,30 +87,24 @@ void LaunchpadEngine::timerCallback()
     {
         const auto dawModeChosen = meterSource->isDawModeChosen();
 
-        if (dawModeChosen && mcuInput == nullptr)
+        if (dawModeChosen && ! dawPort.isOpen())
         {
-            // Repeats every tick until the port opens: a port created or named later is picked up.
-            // The log records a retry only when it ends differently from the last one.
-            portAttempts.beginAttempt();
-            portAttempts.write (utf8 ("MODE SWITCH \xe2\x86\x92 DAW"));
             const auto portName =
                 mcuSettings != nullptr ? mcuSettings->getValue (mcuPortNameKey) : juce::String();
 
-            if (portName.isNotEmpty())
-                openMcuPort (portName);
-
-            portAttempts.endAttempt();
+            if (dawPort.tryOpen (portName))
+                startDawMode();
         }
         else
         {
-            portAttempts.finish();
+            dawPort.stopRetrying();
 
-            if (! dawModeChosen && mcuInput != nullptr)
+            if (! dawModeChosen && dawPort.isOpen())
                 switchToAudioMode();
         }
     }
 
-    if (mcuInput != nullptr)
+    if (dawPort.isOpen())
         serviceMcuMode();
     else
         serviceAudioMode();
@@ -122,7 +115,7 @@ bool LaunchpadEngine::isIdle() const
     if (isShutDown)
         return true;
 
-    return takeoverCountdown == 0 && mcuInput == nullptr && pendingAudio.empty()
+    return takeoverCountdown == 0 && ! dawPort.isOpen() && pendingAudio.empty()
            && (meterSource == nullptr || (! meterSource->isDawModeChosen() && ! meterSource->hasOutgoing()));
 }
 
@@ -260,7 +253,7 @@ void LaunchpadEngine::startTakeover (MidiDevices::Output& output)
     if (meterSource != nullptr)
         meterSource->requestFullRepaint();
 
-    if (mcuInput != nullptr)
+    if (dawPort.isOpen())
         mcuGrid.invalidate();
 }
 
@@ -290,7 +283,7 @@ void LaunchpadEngine::deviceListChanged()
     followChosenOutput();
 
     // The DAW quit: the tick's retry opens the port again when it is back.
-    if (mcuInput != nullptr && ! isListed (devices.getInputDevices(), openPortIdentifier))
+    if (dawPort.isOpen() && ! isListed (devices.getInputDevices(), dawPort.getIdentifier()))
         closeMcuPort();
 }
 
@@ -419,58 +412,13 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
 {
     closeMcuPort();
 
-    if (name.isEmpty())
-        return;
+    if (dawPort.open (name))
+        startDawMode();
+}
 
-    const auto launchpadId = devices.getLaunchpadOutputIdentifier();
-    const auto outputs = devices.getOutputDevices();
-
-    for (const auto& info : outputs)
-    {
-        if (info.identifier == launchpadId && info.name == name)
-        {
-            portAttempts.write (
-                utf8 ("BLOCKED: refusing to open \"") + name
-                + utf8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
-            return;
-        }
-    }
-
-    for (const auto& info : devices.getInputDevices())
-    {
-        if (info.name != name)
-            continue;
-
-        mcuInput = devices.openInput (info.identifier, *this);
-
-        if (mcuInput != nullptr)
-        {
-            openPortIdentifier = info.identifier;
-            mcuInput->start();
-            decoder.logTraffic.store (true);
-            portAttempts.write ("MCU input opened: " + info.name);
-        }
-
-        break;
-    }
-
-    for (const auto& info : outputs)
-    {
-        if (info.name != name)
-            continue;
-
-        mcuOutput = devices.openOutput (info.identifier);
-
-        if (mcuOutput != nullptr)
-            portAttempts.write ("MCU output opened: " + info.name);
-
-        break;
-    }
-
-    if (mcuInput == nullptr)
-        return;
-
-    openPortName = name;
+void LaunchpadEngine::startDawMode()
+{
+    decoder.logTraffic.store (true);
 
     if (meterSource != nullptr)
         meterSource->setSuspended (true);
@@ -478,23 +426,11 @@ void LaunchpadEngine::openMcuPort (const juce::String& name)
     // Starts from a dark, unknown picture, so the first DAW frame darkens the audio meter.
     mcuGrid.invalidate();
     mcuGrid.clear();
-    portAttempts.write (
-        utf8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the "
-              "Launchpad as both input and output."));
 }
 
 void LaunchpadEngine::closeMcuPort()
 {
-    if (mcuInput != nullptr)
-    {
-        mcuInput->stop();
-        mcuInput.reset();
-    }
-
-    mcuOutput.reset();
-    portAttempts.write ("MCU port closed: "
-                        + (openPortName.isNotEmpty() ? openPortName : juce::String ("(none)")));
-    openPortName.clear();
+    dawPort.close();
 
     if (meterSource != nullptr)
         meterSource->setSuspended (false);
@@ -511,7 +447,7 @@ void LaunchpadEngine::shutdown()
         return;
 
     isShutDown = true;
-    portAttempts.finish();
+    dawPort.stopRetrying();
     closeMcuPort();
 
     if (auto* output = getOutput())

@@ -4,8 +4,8 @@
 #include "core/LedMessage.h"
 #include "core/McuMeterDecoder.h"
 #include "devices/MidiDevices.h"
+#include "engine/DawPort.h"
 #include "engine/MeterSource.h"
-#include "engine/RetryLog.h"
 #include "core/LogLine.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -16,7 +16,7 @@ namespace glim
 {
 
 /**
-    Everything that feeds the Launchpad, driven by the main window's 8 ms timer: the audio-mode
+    Everything that feeds the Launchpad, driven by the 8 ms ticks of its clock (EngineClock): the audio-mode
     backlog, the DAW-mode picture from the virtual MCU port, the takeover of a newly chosen
     device, and the reset at shut-down. Needs no display, so tests and the scenario runner drive
     it on simulated devices.
@@ -39,11 +39,11 @@ public:
         registers the engine with the devices' change notification; the engine follows the device
         lists by itself. */
     LaunchpadEngine (MidiDevices& devices, MeterSource* meterSource, juce::PropertiesFile* mcuSettings,
-                     McuMeterDecoder::Clock clock = {});
+                     MillisecondClock clock = {});
     ~LaunchpadEngine() override;
 
-    /** One tick of the 8 ms timer. */
-    void timerCallback();
+    /** One tick of the engine's 8 ms clock. */
+    void tick();
 
     /** True when ticks would only count towards the rate line: audio mode with nothing queued,
         nothing waiting at the meter and no takeover under way. The owner may then stop ticking
@@ -76,9 +76,9 @@ public:
     void openMcuPort (const juce::String& name);
     void closeMcuPort();
 
-    bool isDawMode() const noexcept { return mcuInput != nullptr; }
+    bool isDawMode() const noexcept { return dawPort.isOpen(); }
     bool hasShutDown() const noexcept { return isShutDown; }
-    const juce::String& getOpenPortName() const noexcept { return openPortName; }
+    const juce::String& getOpenPortName() const noexcept { return dawPort.getName(); }
     size_t getPendingAudioSize() const noexcept { return pendingAudio.size(); }
 
     /** The DAW picture of the last DAW-mode tick, unrotated: entry row * 8 + strip. */
@@ -114,6 +114,9 @@ private:
     void serviceAudioMode();
     void serviceMcuMode();
     void switchToAudioMode();
+
+    /** The DAW port opened: the meter pauses and the DAW picture starts dark. */
+    void startDawMode();
     void sendTakeoverBody();
 
     /** Sends at most messagesPerTick messages of the queue, oldest first, and counts them.
@@ -138,15 +141,12 @@ private:
     std::vector<LedMessage> takenAudio;
     McuMeterDecoder decoder;
     LedGrid mcuGrid;
-    std::unique_ptr<MidiDevices::Input> mcuInput;
-    std::unique_ptr<MidiDevices::Output> mcuOutput;
+    DawPort dawPort{ devices, *this };
 
     // Fault state of the Launchpad output. A send failed: the device may be gone (set until a send
     // succeeds or the output is opened afresh). Gone: the device list lost it, nothing is sent.
     bool outputMayBeGone = false;
     bool outputGone = false;
-    juce::String openPortName;
-    juce::String openPortIdentifier;
     std::vector<LedMessage> mcuQueue;
     LedFrame dawPicture{};
     juce::String lastOutputId;
@@ -156,9 +156,6 @@ private:
     int audioSent = 0;
     int mcuSent = 0;
     bool isShutDown = false;
-
-    // The DAW port's open attempts and their closing and BLOCKED lines.
-    RetryLog portAttempts{ [] (const juce::String& line) { appLog (line); } };
 
     // Reused every tick so that DAW mode allocates nothing while running.
     juce::MidiBuffer mcuBuffer;

@@ -540,7 +540,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
 
             {
                 Watching w;
-                engine.timerCallback();
+                engine.tick();
 
                 if (counted && ! rateLineTick)
                     engineAllocations += w.allocations();

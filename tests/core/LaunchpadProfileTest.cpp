@@ -1,5 +1,6 @@
 #include "core/LaunchpadProfile.h"
 #include "core/LedColour.h"
+#include "testing/LaunchpadEvent.h"
 
 #include <gtest/gtest.h>
 

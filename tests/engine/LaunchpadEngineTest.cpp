@@ -78,7 +78,7 @@ struct EngineFixture : public ::testing::Test
         for (int i = 0; i < count; ++i)
         {
             now += 8.0;
-            engine.timerCallback();
+            engine.tick();
         }
     }
 
@@ -253,7 +253,7 @@ TEST_F (EngineFixture, WithoutProcessorOnlyTheTakeoverRuns)
     devices.addOutput ("lp", "Launchpad S");
     devices.setLaunchpadOutput ("lp");
     for (int i = 0; i < 10; ++i)
-        bare.timerCallback();
+        bare.tick();
 
     EXPECT_EQ (receivedSinceLastCall().size(), 18u);
     EXPECT_EQ (processorQueueSize(), 5u) << "the queue belongs to a processor the engine does not know";

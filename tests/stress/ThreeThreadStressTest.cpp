@@ -343,7 +343,7 @@ TEST (ThreeThreadStress, InvariantsHoldAndTheDeviceEndsShowingTheAppsPicture)
         // The message loop runs too: the editor's timer and JUCE's parameter updates.
         dispatchWaitingMessages();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        run.engine.timerCallback();
+        run.engine.tick();
         ++ticks;
 
         deepestQueue = std::max (deepestQueue, run.engine.getPendingAudioSize());
@@ -375,7 +375,7 @@ TEST (ThreeThreadStress, InvariantsHoldAndTheDeviceEndsShowingTheAppsPicture)
     setParameter (run.processor, glim::ParamIds::mode, (float) glim::MeterMode::audio);
 
     for (int i = 0; i < 4 && run.engine.isDawMode(); ++i)
-        run.engine.timerCallback();
+        run.engine.tick();
 
     ASSERT_FALSE (run.engine.isDawMode());
     run.devices.addOutput ("lp-final", "Launchpad S");
@@ -398,7 +398,7 @@ TEST (ThreeThreadStress, InvariantsHoldAndTheDeviceEndsShowingTheAppsPicture)
     for (int i = 0;
          i < 200 && (i < LaunchpadEngine::takeoverDelayTicks + 2 || run.engine.getPendingAudioSize() > 0);
          ++i)
-        run.engine.timerCallback();
+        run.engine.tick();
 
     ASSERT_EQ (run.engine.getPendingAudioSize(), 0u);
 

@@ -1,0 +1,124 @@
+#include "engine/DawPort.h"
+
+#include "core/LogLine.h"
+
+namespace glim
+{
+
+namespace
+{
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+} // namespace
+
+DawPort::DawPort (MidiDevices& devicesToUse, juce::MidiInputCallback& receiverToUse)
+    : devices (devicesToUse)
+    , receiver (receiverToUse)
+    , attempts ([] (const juce::String& line) { appLog (line); })
+{
+}
+
+DawPort::~DawPort()
+{
+    stopDelivering();
+}
+
+bool DawPort::tryOpen (const juce::String& name)
+{
+    // Repeats every tick until the port opens: a port created or named later is picked up.
+    attempts.beginAttempt();
+    attempts.write (utf8 ("MODE SWITCH \xe2\x86\x92 DAW"));
+
+    if (name.isNotEmpty())
+    {
+        close();
+        open (name);
+    }
+
+    attempts.endAttempt();
+    return isOpen();
+}
+
+void DawPort::stopRetrying()
+{
+    attempts.finish();
+}
+
+bool DawPort::open (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+
+    const auto launchpadId = devices.getLaunchpadOutputIdentifier();
+    const auto outputs = devices.getOutputDevices();
+
+    for (const auto& info : outputs)
+    {
+        if (info.identifier == launchpadId && info.name == name)
+        {
+            attempts.write (
+                utf8 ("BLOCKED: refusing to open \"") + name
+                + utf8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+            return false;
+        }
+    }
+
+    for (const auto& info : devices.getInputDevices())
+    {
+        if (info.name != name)
+            continue;
+
+        input = devices.openInput (info.identifier, receiver);
+
+        if (input != nullptr)
+        {
+            openIdentifier = info.identifier;
+            input->start();
+            attempts.write ("MCU input opened: " + info.name);
+        }
+
+        break;
+    }
+
+    for (const auto& info : outputs)
+    {
+        if (info.name != name)
+            continue;
+
+        output = devices.openOutput (info.identifier);
+
+        if (output != nullptr)
+            attempts.write ("MCU output opened: " + info.name);
+
+        break;
+    }
+
+    if (input == nullptr)
+        return false;
+
+    openName = name;
+    attempts.write (
+        utf8 ("NOTE: Launchpad MIDI input not yet opened \xe2\x80\x94 bank switching requires opening the "
+              "Launchpad as both input and output."));
+    return true;
+}
+
+void DawPort::close()
+{
+    stopDelivering();
+    input.reset();
+    output.reset();
+    attempts.write ("MCU port closed: " + (openName.isNotEmpty() ? openName : juce::String ("(none)")));
+    openName.clear();
+    openIdentifier.clear();
+}
+
+void DawPort::stopDelivering()
+{
+    if (input != nullptr)
+        input->stop();
+}
+
+} // namespace glim
