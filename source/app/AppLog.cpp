@@ -7,6 +7,9 @@
 #include <execinfo.h>
 #endif
 
+namespace glim
+{
+
 juce::String makeFrameReadable (const juce::String& frame)
 {
     const auto open = frame.indexOfChar ('(');
@@ -49,3 +52,5 @@ void crashHandler (void*)
     // The report carries no stamp: it is written while the process is dying.
     juce::Logger::writeToLog (report);
 }
+
+} // namespace glim

@@ -41,7 +41,7 @@ glim::CommandLine::Context makeCommandLineContext()
     context.programName = executable.getFileName().toStdString();
     context.productName = glim::ProductInfo::name;
     context.version = glim::ProductInfo::version;
-    context.logFile = withTildeForHome (getAppLogFile());
+    context.logFile = withTildeForHome (glim::getAppLogFile());
     context.settingsFile =
         withTildeForHome (AppSession::makeSettingsOptions (AppSession::mainSettingsSuffix).getDefaultFile());
     context.dawSettingsFile =

@@ -7,7 +7,7 @@ namespace
 {
 void logWarning (const juce::String& problem, const juce::File& file, const juce::String& outcome)
 {
-    appLog ("WARNING: " + problem + " in " + file.getFullPathName() + "; " + outcome);
+    glim::appLog ("WARNING: " + problem + " in " + file.getFullPathName() + "; " + outcome);
 }
 /** The decoder sizes its block from SIZE before reading a character: a negative or huge SIZE
     would end the app at every start. */

@@ -2,6 +2,9 @@
 
 #include "core/ProductInfo.h"
 
+namespace glim
+{
+
 juce::String makeLogStamp (const juce::Time& time)
 {
     return juce::String::formatted ("%02d:%02d:%02d.%03d  ", time.getHours(), time.getMinutes(),
@@ -17,6 +20,8 @@ void appLog (const juce::String& message)
 juce::File getAppLogFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (glim::ProductInfo::storageName)
-        .getChildFile (juce::String (glim::ProductInfo::storageName) + ".log");
+        .getChildFile (ProductInfo::storageName)
+        .getChildFile (juce::String (ProductInfo::storageName) + ".log");
 }
+
+} // namespace glim

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace glim
+{
+
 /** The time stamp that starts every application log line: "HH:MM:SS.mmm  " (local time). */
 juce::String makeLogStamp (const juce::Time& time);
 
@@ -11,3 +14,5 @@ void appLog (const juce::String& message);
 
 /** The application log file: <user application data>/Lumigrid/Lumigrid.log (ProductInfo::storageName). */
 juce::File getAppLogFile();
+
+} // namespace glim

@@ -1,5 +1,8 @@
 #include "editor/CleanDeviceSelector.h"
 
+namespace glim
+{
+
 CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager)
     : juce::AudioDeviceSelectorComponent (manager,
                                           0,     // minAudioInputChannels
@@ -12,3 +15,5 @@ CleanDeviceSelector::CleanDeviceSelector (juce::AudioDeviceManager& manager)
                                           false) // hideAdvancedOptionsWithButton
 {
 }
+
+} // namespace glim

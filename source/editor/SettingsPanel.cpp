@@ -3,6 +3,9 @@
 #include "editor/Dialogs.h"
 #include "editor/Palette.h"
 
+namespace glim
+{
+
 SettingsPanel::SettingsPanel (juce::AudioDeviceManager& deviceManager)
     : selector (deviceManager)
 {
@@ -38,5 +41,7 @@ void SettingsPanel::resized()
 
 void launchAudioSettingsDialog (juce::AudioDeviceManager& deviceManager)
 {
-    glim::launchDialog ("Audio Settings", std::make_unique<SettingsPanel> (deviceManager));
+    launchDialog ("Audio Settings", std::make_unique<SettingsPanel> (deviceManager));
 }
+
+} // namespace glim

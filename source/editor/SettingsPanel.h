@@ -3,6 +3,9 @@
 #include "editor/CleanDeviceSelector.h"
 #include "editor/LookAndFeel_Fernhollow.h"
 
+namespace glim
+{
+
 /** The content of the "Audio Settings" dialog: a header over the audio input selector,
     drawn with its own look and feel. */
 class SettingsPanel : public juce::Component
@@ -24,3 +27,5 @@ private:
 /** Opens the "Audio Settings" dialog on a new panel, asynchronously; the dialog deletes the panel
     when it closes. Message thread only. */
 void launchAudioSettingsDialog (juce::AudioDeviceManager& deviceManager);
+
+} // namespace glim

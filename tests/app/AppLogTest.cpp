@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+using glim::appLog;
+using glim::crashHandler;
+using glim::getAppLogFile;
+using glim::makeFrameReadable;
+using glim::makeLogStamp;
+
 TEST (AppLogStamp, FormatsHoursMinutesSecondsMillisecondsWithTwoBlanks)
 {
     struct Case

@@ -13,6 +13,9 @@
 extern char** environ;
 
 using namespace image_test;
+using glim::CleanDeviceSelector;
+using glim::launchAudioSettingsDialog;
+using glim::SettingsPanel;
 
 namespace
 {
