@@ -1,6 +1,6 @@
 #include "devices/JackMidiDevices.h"
 
-#include "devices/JackMidiRing.h"
+#include "core/JackMidiRing.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
