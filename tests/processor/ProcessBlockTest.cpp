@@ -444,6 +444,43 @@ TEST (ProcessBlockRequests, ResendAllRepaintsEveryPadOnce)
     EXPECT_TRUE (h.run ({ 1.0f, 1.0f }, 1024).empty());
 }
 
+TEST (ProcessBlockRequests, FullQueueDropsWhatDoesNotFitAndTheDeviceStillEndsWithThePicture)
+{
+    Harness h (44100.0, 1024);
+    h.run ({ 0.0f, 0.0f }, 1024);
+
+    const auto runUntaken = [&h] (float magnitude)
+    {
+        auto buffer = alternatingBlock (2, 1024, magnitude);
+        juce::MidiBuffer midi;
+        h.processor.processBlock (buffer, midi);
+    };
+
+    // The message thread takes nothing for a long while, and every frame repaints every pad: far
+    // more than the queue holds. A reset asked for meanwhile finds the queue full too.
+    constexpr int blocks = 400;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        h.processor.requestFullRepaint();
+        runUntaken (block % 2 == 0 ? 1.0f : 0.1f);
+    }
+
+    h.processor.requestReset();
+    runUntaken (minus12Db);
+
+    const auto taken = h.take();
+    EXPECT_GE (taken.size(), AppProcessor::outgoingBytes / 7) << "the queue holds what it promises";
+    EXPECT_LT (taken.size(), (size_t) blocks * 64) << "the queue did not fill";
+
+    // Once the queue is taken, the reset goes out, and then every pad: the device shows the picture.
+    const auto next = h.run ({ minus12Db, minus12Db }, 1024);
+    ASSERT_FALSE (next.empty());
+    EXPECT_EQ (next[0], msg (0xB0, 0, 0));
+    h.run ({ minus12Db, minus12Db }, 1024);
+    EXPECT_EQ (h.device.pads, h.processor.getDevicePicture());
+}
+
 //==============================================================================
 namespace
 {
