@@ -181,8 +181,8 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         trail.advance (meter, getSampleRate(), numSamples);
 
     blockMessages.clear();
-    const bool selectsLayout = layoutSelectPending;
 
+    // The layout select goes with the first block, into an empty queue: it always fits.
     if (layoutSelectPending)
     {
         grid.appendLayoutSelect (blockMessages);
@@ -193,7 +193,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (resetRequested.load() && resetRequested.exchange (false))
     {
         grid.appendReset (blockMessages);
-        handOver (selectsLayout, true);
+        handOver (true);
         return;
     }
 
@@ -206,10 +206,10 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         grid.diff (blockMessages);
     }
 
-    handOver (selectsLayout, false);
+    handOver (false);
 }
 
-void AppProcessor::handOver (bool selectsLayout, bool resets) noexcept
+void AppProcessor::handOver (bool resets) noexcept
 {
     if (blockMessages.isEmpty())
         return;
@@ -227,8 +227,6 @@ void AppProcessor::handOver (bool selectsLayout, bool resets) noexcept
 
     // The message thread has left the queue untaken for long (a busy dialog, a slow device
     // scan): the rest of the block is dropped, and whatever it carried is asked for again.
-    layoutSelectPending = layoutSelectPending || selectsLayout;
-
     if (resets)
         resetRequested.store (true);
 

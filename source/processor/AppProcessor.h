@@ -42,8 +42,8 @@ constexpr int audio = 0, daw = 1;
     state calls on the message thread. They meet only at the outgoing queue (a lock-free ring:
     the audio thread neither locks nor allocates, and never waits for the message thread), the
     request flags and the meter's and trail's atomics. A block whose messages do not fit in the
-    ring drops them and asks for what they carried again (a full repaint, the layout select, the
-    reset), so the device ends up with the picture all the same.
+    ring drops them and asks for what they carried again (a full repaint, the reset), so the
+    device ends up with the picture all the same.
 */
 class AppProcessor : public juce::AudioProcessor,
                      public MeterSource,
@@ -132,8 +132,9 @@ public:
 private:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
-    /** Queues the block's messages; when they do not all fit, asks again for what they carried. */
-    void handOver (bool selectsLayout, bool resets) noexcept;
+    /** Queues the block's messages; when they do not all fit, asks again for what they carried
+        (a full repaint, and the reset if they held one). */
+    void handOver (bool resets) noexcept;
 
     // Looked up once: the audio thread reads them every block.
     std::atomic<float>* modeValue = nullptr;
