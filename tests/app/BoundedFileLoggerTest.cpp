@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,38 +133,73 @@ TEST (BoundedFileLogger, LinesFromAnotherThreadNeverCutButTheNextMessageThreadLi
     EXPECT_TRUE (log.file.loadFileAsString().trimEnd().endsWith (numberedLine (1000)));
 }
 
-TEST (BoundedFileLogger, LinesFromAnotherThreadDuringCutsStayWholeAndInOrder)
+namespace
 {
-    TempLog log;
-    BoundedFileLogger logger (log.file, "=== started ===", 16 * 1024, 4 * 1024);
-
-    // The other thread's lines start with "m", the message thread's with "0": each thread's own
-    // lines follow each other in whatever the cuts kept.
-    std::thread midiThread (
-        [&]
-        {
-            for (int i = 0; i < 3000; ++i)
-                logger.logMessage ("m" + numberedLine (i).substring (1));
-        });
-
-    for (int i = 0; i < 3000; ++i)
-        logger.logMessage (numberedLine (i));
-
-    midiThread.join();
-    logger.logMessage (numberedLine (3000));
-
+/** What is wrong with a log of two threads' numbered lines (the other thread's start with "m"):
+    after the welcome, only whole lines, each thread's following its previous one. A last line
+    still being written is left out. */
+juce::String findOrderProblem (const juce::String& text)
+{
+    auto lines = juce::StringArray::fromLines (text);
+    lines.remove (lines.size() - 1); // empty after the last break, or a line being written
     int lastOwn = -1, lastOther = -1;
+    bool numbered = false;
 
-    for (const auto& line : linesOf (log.file))
+    for (const auto& line : lines)
     {
-        ASSERT_EQ (line.length(), 62) << "a broken line: \"" << line << "\"";
+        const bool isWelcome = line.isEmpty() || line.startsWith ("****") || line == "=== started ==="
+                               || line.startsWith ("Log started: ");
+
+        if (! numbered && isWelcome)
+            continue;
+
+        numbered = true;
+
+        if (line.length() != 62 || ! line.substring (1).containsOnly ("0123456789"))
+            return "a line that is not whole: \"" + line + "\"";
+
         auto& last = line.startsWithChar ('m') ? lastOther : lastOwn;
         const auto number = line.substring (1).getIntValue();
-        EXPECT_TRUE (last < 0 || number == last + 1) << line;
+
+        if (last >= 0 && number != last + 1)
+            return "\"" + line + "\" after " + juce::String (last);
+
         last = number;
     }
 
-    EXPECT_EQ (lastOwn, 3000);
+    return {};
+}
+} // namespace
+
+TEST (BoundedFileLogger, LinesFromAnotherThreadDuringCutsStayWholeAndInOrder)
+{
+    TempLog log;
+    BoundedFileLogger logger (log.file, "=== started ===", 4 * 1024, 2 * 1024);
+    std::atomic<bool> done{ false };
+
+    // The other thread writes all along, also while the message thread's lines cut the log
+    // (every sixty lines or so): some of its lines come while a cut writes its copy.
+    std::thread midiThread (
+        [&]
+        {
+            for (int i = 0; ! done.load(); ++i)
+            {
+                logger.logMessage ("m" + numberedLine (i).substring (1));
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
+            }
+        });
+
+    juce::String problem;
+
+    for (int i = 0; i < 2000 && problem.isEmpty(); ++i)
+    {
+        logger.logMessage (numberedLine (i));
+        problem = findOrderProblem (log.file.loadFileAsString());
+    }
+
+    done = true;
+    midiThread.join();
+    EXPECT_TRUE (problem.isEmpty()) << problem;
 }
 
 TEST (BoundedFileLogger, CutThatCannotWriteItsCopyKeepsTheLogAndTriesAgainOnlyAfterAnotherKeepBytes)
