@@ -107,10 +107,10 @@ juce::String BoundedFileLogger::cut()
     from = juce::jmin (from + 1, tail.getSize());
     const auto kept = (juce::int64) (tail.getSize() - from);
 
-    const auto failed = [&copy] (const char* why)
+    const auto failed = [&copy] (const juce::String& why)
     {
         copy.deleteFile();
-        return juce::String (why) + " " + copy.getFileName();
+        return why;
     };
 
     copy.deleteFile();
@@ -119,7 +119,7 @@ juce::String BoundedFileLogger::cut()
         juce::FileOutputStream out (copy);
 
         if (! writeChecked (out, bytes + from, (size_t) kept))
-            return failed ("could not write");
+            return failed ("could not write " + copy.getFileName());
     }
 
     const juce::ScopedLock lock (writeLock);
@@ -135,17 +135,17 @@ juce::String BoundedFileLogger::cut()
         if (! in.openedOk() || ! in.setPosition (snapshot)
             || in.readIntoMemoryBlock (meanwhile, (ssize_t) (now - snapshot)) != (size_t) (now - snapshot)
             || ! writeChecked (out, meanwhile.getData(), meanwhile.getSize()))
-            return failed ("could not complete");
+            return failed ("could not add the newest lines to " + copy.getFileName());
 
         expected += now - snapshot;
     }
 
     if (copy.getSize() != expected)
-        return failed ("came short in");
+        return failed (copy.getFileName() + " came out short");
 
     // A rename over the log: moveFileTo would delete the log first.
     if (! copy.replaceFileIn (file))
-        return failed ("could not rename");
+        return failed ("could not rename " + copy.getFileName());
 
     size = expected;
     return {};
