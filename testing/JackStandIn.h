@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/JackMidiRing.h"
+#include "core/JackMidiRing.h"
 
 #include <atomic>
 #include <cstdint>

@@ -119,6 +119,61 @@ click_at() {
   sleep 0.4
 }
 
+# Prints the window id of the app's open chooser list (JUCE shows it as a window named "menu"),
+# or nothing.
+open_list() {
+  # Every condition must hold (xdotool's default is any of them).
+  xdotool search --all --onlyvisible --pid "$pid" --name '^menu$' 2>/dev/null | grep -v -x "$window" | head -n 1
+}
+
+# Waits up to 3 s for the chooser list to close, pressing Escape first when asked (CLOSE=escape).
+close_list() {
+  [ "${1:-}" = escape ] && xdotool key Escape
+  for _ in $(seq 1 30); do
+    [ -z "$(open_list)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Chooses an item of a chooser: clicks the chooser at X Y, waits for its list to show with the
+# item's point ITEM_X ITEM_Y (all in the editor's coordinates) inside it, clicks the item, and waits
+# for the list to close. A click the app did not take yet (a slow start, a sanitizer build), or a
+# list without that item yet (the device lists come with the next tick), is tried again, for up to
+# SECONDS (default 15). Fails and returns 1 when the item never showed.
+choose_item() {
+  local x=$((win_x + $3)) y=$((win_y + $4)) end=$((SECONDS + ${5:-15})) list geometry lx ly lw lh
+  while [ "$SECONDS" -lt "$end" ]; do
+    xdotool mousemove "$((win_x + $1))" "$((win_y + $2))" click 1
+    list=""
+    for _ in $(seq 1 30); do
+      list=$(open_list)
+      [ -n "$list" ] && break
+      sleep 0.1
+    done
+    if [ -n "$list" ]; then
+      geometry=$(xdotool getwindowgeometry --shell "$list" 2>/dev/null)
+      lx=$(sed -n 's/^X=//p' <<<"$geometry") ly=$(sed -n 's/^Y=//p' <<<"$geometry")
+      lw=$(sed -n 's/^WIDTH=//p' <<<"$geometry") lh=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+      if [ -n "$lh" ] && [ "$x" -ge "$lx" ] && [ "$x" -lt $((lx + lw)) ] && [ "$y" -ge "$ly" ] && [ "$y" -lt $((ly + lh)) ]; then
+        # JUCE's list ignores a release within 250 ms of its opening, and follows the pointer on
+        # a timer of its own: the click comes later, after the pointer has rested on the item.
+        sleep 0.4
+        xdotool mousemove "$x" "$y"
+        sleep 0.1
+        xdotool click 1
+        close_list || fail "the chooser list stayed open after choosing at $3 $4"
+        sleep 0.4 # a few ticks, as after click_at
+        return 0
+      fi
+      close_list escape || click_at 4 4
+    fi
+    sleep 0.3
+  done
+  fail "the chooser at $1 $2 never listed an item at $3 $4"
+  return 1
+}
+
 # Saves the editor's 640 x 445 area of the screen to the given PNG.
 shoot() {
   import -window root "$1.full.png"

@@ -1,34 +1,81 @@
 #include "app/BoundedFileLogger.h"
 
+#include "core/LogLine.h"
+
 #include <juce_events/juce_events.h>
+
+namespace
+{
+/** Writes the bytes at the end of the stream; false when any of them did not reach the file. */
+bool writeChecked (juce::FileOutputStream& out, const void* data, size_t count)
+{
+    if (! out.openedOk())
+        return false;
+
+    // JUCE's buffered writes do not all report a short write: the status and the position
+    // reached after the flush do.
+    const auto start = out.getPosition();
+    const bool written = count == 0 || out.write (data, count);
+    out.flush();
+    return written && out.getStatus().wasOk() && out.getPosition() == start + (juce::int64) count;
+}
+} // namespace
 
 BoundedFileLogger::BoundedFileLogger (const juce::File& file, const juce::String& welcomeMessage,
                                       juce::int64 maxBytesToUse, juce::int64 keepBytesToUse)
-    : juce::FileLogger (file, welcomeMessage, keepBytesToUse)
+    : juce::FileLogger (file, welcomeMessage, -1) // JUCE's own cut at start checks no write
     , maxBytes (maxBytesToUse)
     , keepBytes (keepBytesToUse)
 {
     size = file.getSize();
+    cutAt = maxBytes;
+
+    if (size.load() > keepBytes)
+        cutOrPostpone();
+}
+
+void BoundedFileLogger::appendLine (const juce::String& line)
+{
+    juce::FileLogger::logMessage (line);
+    size += (juce::int64) line.getNumBytesAsUTF8() + (juce::int64) juce::String (juce::newLine).length();
 }
 
 void BoundedFileLogger::logMessage (const juce::String& message)
 {
     {
         const juce::ScopedLock lock (writeLock);
-        juce::FileLogger::logMessage (message);
-        size +=
-            (juce::int64) message.getNumBytesAsUTF8() + (juce::int64) juce::String (juce::newLine).length();
+        appendLine (message);
     }
 
     // A line from the MIDI thread never waits for the cut: the next message-thread line (the rate
     // line comes every second) makes it.
-    if (size.load() > maxBytes && ! isCutting && juce::MessageManager::existsAndIsCurrentThread())
-        cut();
+    if (size.load() > cutAt.load() && juce::MessageManager::existsAndIsCurrentThread() && ! isCutting.load())
+        cutOrPostpone();
 }
 
-void BoundedFileLogger::cut()
+void BoundedFileLogger::cutOrPostpone()
 {
-    const juce::ScopedValueSetter<bool> cutting (isCutting, true);
+    isCutting = true;
+    const auto problem = cut();
+
+    if (problem.isEmpty())
+    {
+        cutAt = maxBytes;
+    }
+    else
+    {
+        const juce::ScopedLock lock (writeLock);
+        cutAt = size.load() + keepBytes;
+        appendLine (makeLogStamp (juce::Time::getCurrentTime()) + "WARNING: log not cut (" + problem
+                    + "); kept whole, the next try after another " + juce::String (keepBytes / 1024)
+                    + " KiB");
+    }
+
+    isCutting = false;
+}
+
+juce::String BoundedFileLogger::cut()
+{
     const auto& file = getLogFile();
     const auto snapshot = file.getSize();
     const auto copy = file.getSiblingFile (file.getFileName() + ".cut");
@@ -40,12 +87,14 @@ void BoundedFileLogger::cut()
         if (! in.openedOk())
         {
             size = snapshot; // no log file to cut (its folder may be unusable): count afresh
-            return;
+            return "the log cannot be read";
         }
 
         const auto start = juce::jmax ((juce::int64) 0, snapshot - keepBytes);
         in.setPosition (start);
-        in.readIntoMemoryBlock (tail, (ssize_t) (snapshot - start));
+
+        if (in.readIntoMemoryBlock (tail, (ssize_t) (snapshot - start)) != (size_t) (snapshot - start))
+            return "the log cannot be read";
     }
 
     // Whole lines only: the kept part starts after the first line break.
@@ -56,27 +105,48 @@ void BoundedFileLogger::cut()
         ++from;
 
     from = juce::jmin (from + 1, tail.getSize());
+    const auto kept = (juce::int64) (tail.getSize() - from);
 
-    if (! copy.replaceWithData (bytes + from, tail.getSize() - from))
-        return;
+    const auto failed = [&copy] (const juce::String& why)
+    {
+        copy.deleteFile();
+        return why;
+    };
+
+    copy.deleteFile();
+
+    {
+        juce::FileOutputStream out (copy);
+
+        if (! writeChecked (out, bytes + from, (size_t) kept))
+            return failed ("could not write " + copy.getFileName());
+    }
 
     const juce::ScopedLock lock (writeLock);
     const auto now = file.getSize();
+    auto expected = kept;
 
     if (now > snapshot)
     {
+        juce::MemoryBlock meanwhile;
         juce::FileInputStream in (file);
         juce::FileOutputStream out (copy);
 
-        if (in.openedOk() && out.openedOk())
-        {
-            in.setPosition (snapshot);
-            out.writeFromInputStream (in, now - snapshot);
-        }
+        if (! in.openedOk() || ! in.setPosition (snapshot)
+            || in.readIntoMemoryBlock (meanwhile, (ssize_t) (now - snapshot)) != (size_t) (now - snapshot)
+            || ! writeChecked (out, meanwhile.getData(), meanwhile.getSize()))
+            return failed ("could not add the newest lines to " + copy.getFileName());
+
+        expected += now - snapshot;
     }
 
-    if (copy.moveFileTo (file))
-        size = file.getSize();
-    else
-        copy.deleteFile();
+    if (copy.getSize() != expected)
+        return failed (copy.getFileName() + " came out short");
+
+    // A rename over the log: moveFileTo would delete the log first.
+    if (! copy.replaceFileIn (file))
+        return failed ("could not rename " + copy.getFileName());
+
+    size = expected;
+    return {};
 }

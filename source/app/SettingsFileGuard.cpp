@@ -46,7 +46,7 @@ juce::String SettingsFileGuard::findProblem (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return "a file that cannot be read";
 
-    const auto check = glim::SavedXmlCheck::ofText (
+    const auto check = glim::SavedXmlCheck::ofFile (
         std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 
     if (! check.isValid())

@@ -19,14 +19,20 @@ struct LedMessage
         return { { b0, b1, b2 }, 3 };
     }
 
+    /** Copies the first min(3, size) bytes. */
+    static LedMessage fromData (const uint8_t* data, int size) noexcept
+    {
+        LedMessage message;
+        message.length = juce::jlimit (0, 3, size);
+        for (int i = 0; i < message.length; ++i)
+            message.bytes[(size_t) i] = data[i];
+        return message;
+    }
+
     /** Copies the first min(3, size) bytes of a MIDI buffer event. */
     static LedMessage fromEvent (const juce::MidiMessageMetadata& event) noexcept
     {
-        LedMessage message;
-        message.length = juce::jlimit (0, 3, event.numBytes);
-        for (int i = 0; i < message.length; ++i)
-            message.bytes[(size_t) i] = event.data[i];
-        return message;
+        return fromData (event.data, event.numBytes);
     }
 
     juce::MidiMessage toMidiMessage() const

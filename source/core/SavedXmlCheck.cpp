@@ -98,8 +98,12 @@ public:
     {
     }
 
-    std::string scan()
+    /** The problem found, or empty. rootTagLimit: the byte by which the root element's start tag
+        must end. */
+    std::string scan (std::size_t rootTagLimit)
     {
+        rootLimit = rootTagLimit;
+
         // A byte order mark is skipped by the parser too.
         if (startsWith (0, "\xef\xbb\xbf"))
             position = 3;
@@ -260,6 +264,7 @@ private:
     void scanOpeningTag()
     {
         const auto start = position++;
+        const bool isRoot = ! sawElement;
         sawElement = true;
         noteChild (start);
 
@@ -285,12 +290,19 @@ private:
             if (startsWith (position, "/>"))
             {
                 position += 2;
+
+                if (isRoot)
+                    checkRootTagEnd (start);
+
                 return;
             }
 
             if (text[position] == '>')
             {
                 ++position;
+
+                if (isRoot)
+                    checkRootTagEnd (start);
 
                 openElements.emplace_back();
 
@@ -347,6 +359,14 @@ private:
 
             scanQuoted (text[position]);
         }
+    }
+
+    void checkRootTagEnd (std::size_t start)
+    {
+        if (position > rootLimit)
+            problem = atByte (
+                ("a root element whose start tag ends past byte " + std::to_string (rootLimit)).c_str(),
+                start);
     }
 
     void scanQuoted (char quote)
@@ -428,6 +448,7 @@ private:
 
     std::string_view text;
     std::size_t position = 0;
+    std::size_t rootLimit = std::string_view::npos;
     struct OpenElement
     {
         bool hasText = false;
@@ -455,6 +476,16 @@ SavedXmlCheck::SavedXmlCheck (std::string problemFound, std::string_view textChe
 
 SavedXmlCheck SavedXmlCheck::ofText (std::string_view text)
 {
+    return check (text, std::string_view::npos);
+}
+
+SavedXmlCheck SavedXmlCheck::ofFile (std::string_view contents)
+{
+    return check (contents, fileHeadBytes);
+}
+
+SavedXmlCheck SavedXmlCheck::check (std::string_view text, std::size_t rootTagLimit)
+{
     if (text.empty())
         return { "no content", text };
 
@@ -464,7 +495,7 @@ SavedXmlCheck SavedXmlCheck::ofText (std::string_view text)
     auto problem = findEncodingProblem (text);
 
     if (problem.empty())
-        problem = MarkupScanner (text).scan();
+        problem = MarkupScanner (text).scan (rootTagLimit);
 
     return { std::move (problem), text };
 }

@@ -18,7 +18,8 @@ namespace glim
     byte, at most maxBytes, elements nested at most maxDepth deep, no document type declaration,
     no element holding both text and elements (JUCE's writer crashes on some), and only the five
     predefined entities and well-formed character references. Comments, processing instructions
-    and CDATA sections are skipped.
+    and CDATA sections are skipped. A file's contents are checked as JUCE reads a file, whose
+    first fileHeadBytes must hold the root element's start tag.
 
     A value: the result of one check. Pure; any thread.
 */
@@ -36,8 +37,17 @@ public:
         little-endian; a 4-byte little-endian text length follows, then the text and a zero. */
     static constexpr std::uint32_t stateBlockMagic = 0x21324356;
 
+    /** JUCE's XmlDocument, reading a file, first parses only this many bytes of it alone to find
+        the root element (PropertiesFile loads through it): a root start tag that ends past them
+        is not found, and one with a character cut at their end is read past the buffer's end. */
+    static constexpr std::size_t fileHeadBytes = 8192;
+
     /** Checks XML text; an empty text is invalid. */
     static SavedXmlCheck ofText (std::string_view text);
+
+    /** Checks the whole contents of a file that JUCE's XmlDocument will read from the file: as
+        ofText, and the root element's start tag must end within the first fileHeadBytes. */
+    static SavedXmlCheck ofFile (std::string_view contents);
 
     /** Checks a state block: its magic number, its size, and the text of the length its field
         names (cut to the block, and ended by a zero byte as the writer ends it). */
@@ -58,6 +68,8 @@ public:
 
 private:
     SavedXmlCheck (std::string problemFound, std::string_view textChecked);
+
+    static SavedXmlCheck check (std::string_view text, std::size_t rootTagLimit);
 
     std::string problem;
     std::string_view text;

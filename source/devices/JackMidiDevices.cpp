@@ -1,7 +1,7 @@
 #include "devices/JackMidiDevices.h"
 
+#include "core/JackMidiRing.h"
 #include "core/LogLine.h"
-#include "devices/JackMidiRing.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -49,6 +49,11 @@ struct JackMidiDevices::Port
     // Set when the connection to the target was made, cleared when making it failed; the graph
     // itself shows a new connection only a cycle later.
     std::atomic<bool> linked{ false };
+
+    // An output's ring is drained only from the first cycle that began after its connection was
+    // made: what a cycle still on the old graph writes to the port reaches nobody.
+    std::atomic<uint64_t> cyclesServed{ 0 };
+    std::atomic<uint64_t> drainFromCycle{ 0 };
 };
 
 //==============================================================================
@@ -422,6 +427,11 @@ bool JackMidiDevices::connect (Port& port)
     const auto& source = port.isOutput ? ours : port.target;
     const auto& destination = port.isOutput ? port.target : ours;
     const auto result = jack_connect (client, source.toRawUTF8(), destination.toRawUTF8());
+
+    // The cycle serving the port now, if any, and the next may have begun before the connection.
+    if (result == 0)
+        port.drainFromCycle.store (port.cyclesServed.load() + 2);
+
     port.linked.store (result == 0 || result == EEXIST);
     return port.linked.load();
 }
@@ -580,13 +590,17 @@ int JackMidiDevices::processCallback (uint32_t frames, void* context) noexcept
             continue;
 
         auto* buffer = jack_port_get_buffer (jackPort, frames);
+        const auto cycle = port->cyclesServed.fetch_add (1) + 1;
 
         if (port->isOutput)
         {
             jack_midi_clear_buffer (buffer);
 
             // All at the cycle's first frame, in order; what does not fit waits for the next cycle.
-            for (size_t size; (size = port->ring.peek (bytes)) > 0; port->ring.pop())
+            // The cycle is compared after the peek: a message sent after a new connection was
+            // made finds that connection's cycle in place.
+            for (size_t size; (size = port->ring.peek (bytes)) > 0 && cycle >= port->drainFromCycle.load();
+                 port->ring.pop())
                 if (jack_midi_event_write (buffer, 0, bytes, size) != 0)
                     break;
         }

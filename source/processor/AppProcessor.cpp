@@ -17,10 +17,6 @@ namespace
 {
 constexpr float ceilingDb = 12.0f;
 
-// Room for many blocks of messages (65 at most each) between two drains of the queue, so that
-// the audio thread's appends never have to grow it.
-constexpr size_t outgoingCapacity = 1024;
-
 // The span of the meter narrows as "Bounce" rises: 44 dB at 80, 35.4 dB at 100.
 float floorForBounce (float bounce)
 {
@@ -81,7 +77,6 @@ AppProcessor::AppProcessor()
 
     // Room for a layout select and 64 pad changes, so the block list never grows while running.
     blockMessages.ensureSize (2048);
-    outgoing.reserve (outgoingCapacity);
 
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -197,6 +192,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     blockMessages.clear();
 
+    // The layout select goes with the first block, into an empty queue: it always fits.
     if (layoutSelectPending)
     {
         grid.appendLayoutSelect (blockMessages);
@@ -207,7 +203,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (resetRequested.load() && resetRequested.exchange (false))
     {
         grid.appendReset (blockMessages);
-        appendToOutgoing (blockMessages);
+        handOver (true);
         return;
     }
 
@@ -220,41 +216,46 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         grid.diff (blockMessages);
     }
 
-    appendToOutgoing (blockMessages);
+    handOver (false);
 }
 
-void AppProcessor::appendToOutgoing (const juce::MidiBuffer& messages)
+void AppProcessor::handOver (bool resets) noexcept
 {
-    // A block with nothing to send leaves the lock alone.
-    if (messages.isEmpty())
+    if (blockMessages.isEmpty())
         return;
 
-    {
-        const std::lock_guard<std::mutex> lock (outgoingLock);
+    bool allQueued = true;
 
-        for (const auto event : messages)
-            outgoing.push_back (LedMessage::fromEvent (event));
-
-        outgoingWaiting.store (true);
-    }
+    for (const auto event : blockMessages)
+        if (! (allQueued = outgoing.push (event.data, (size_t) event.numBytes)))
+            break;
 
     wakeSignal.fire();
+
+    if (allQueued)
+        return;
+
+    // The message thread has left the queue untaken for long (a busy dialog, a slow device
+    // scan): the rest of the block is dropped, and whatever it carried is asked for again.
+    if (resets)
+        resetRequested.store (true);
+
+    resendAll.store (true);
 }
 
 void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
 {
-    // The caller's vector becomes the queue: it is given its room here, on the caller's thread
-    // and outside the lock, rather than by a push on the audio thread.
-    if (&into != &outgoing && into.capacity() < outgoingCapacity)
-        into.reserve (outgoingCapacity);
+    // Room for a full queue, given on this thread: the audio thread never allocates for it.
+    constexpr auto mostMessages = outgoingBytes / 4;
 
-    const std::lock_guard<std::mutex> lock (outgoingLock);
+    if (into.capacity() < mostMessages)
+        into.reserve (mostMessages);
 
-    if (&into != &outgoing)
-        std::swap (into, outgoing);
+    into.clear();
+    uint8_t bytes[JackMidiRing::maxMessageSize];
 
-    outgoing.clear();
-    outgoingWaiting.store (false);
+    for (size_t size; (size = outgoing.peek (bytes)) > 0; outgoing.pop())
+        into.push_back (LedMessage::fromData (bytes, (int) size));
 }
 
 void AppProcessor::setSuspended (bool shouldBeSuspended)

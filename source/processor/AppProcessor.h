@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ButterflyTrail.h"
+#include "core/JackMidiRing.h"
 #include "core/LedGrid.h"
 #include "core/LedMessage.h"
 #include "core/MeterLayout.h"
@@ -11,7 +12,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 namespace glim
@@ -39,8 +39,11 @@ constexpr int audio = 0, daw = 1;
     trail and the queue of Launchpad messages that the engine drains.
 
     processBlock runs on the audio thread; the MeterSource calls, the editor's reads and the
-    state calls on the message thread. They meet only at the outgoing queue (a short lock that
-    only swaps or appends), the request flags and the meter's and trail's atomics.
+    state calls on the message thread. They meet only at the outgoing queue (a lock-free ring:
+    the audio thread neither locks nor allocates, and never waits for the message thread), the
+    request flags and the meter's and trail's atomics. A block whose messages do not fit in the
+    ring drops them and asks for what they carried again (a full repaint, the reset), so the
+    device ends up with the picture all the same.
 */
 class AppProcessor : public juce::AudioProcessor,
                      public MeterSource,
@@ -80,9 +83,14 @@ public:
     juce::String takeStateProblem();
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Bytes of messages the outgoing queue holds: far more than the message thread leaves
+        waiting between two ticks, or a scenario between two of its ticks, and over a second of
+        the busiest picture (every pad changing at every frame). */
+    static constexpr size_t outgoingBytes = 32 * 1024;
+
     // MeterSource, message thread.
     void takeOutgoing (std::vector<LedMessage>& into) override;
-    bool hasOutgoing() const override { return outgoingWaiting.load(); }
+    bool hasOutgoing() const override { return ! outgoing.isEmpty(); }
     void setSuspended (bool shouldBeSuspended) override;
     void requestFullRepaint() override;
     bool isDawModeChosen() const override;
@@ -124,7 +132,9 @@ public:
 private:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
-    void appendToOutgoing (const juce::MidiBuffer& messages);
+    /** Queues the block's messages; when they do not all fit, asks again for what they carried
+        (a full repaint, and the reset if they held one). */
+    void handOver (bool resets) noexcept;
 
     // Looked up once: the audio thread reads them every block.
     std::atomic<float>* modeValue = nullptr;
@@ -149,9 +159,7 @@ private:
     std::atomic<bool> resendAll{ false };
     std::atomic<bool> resetRequested{ false };
 
-    std::mutex outgoingLock;
-    std::vector<LedMessage> outgoing;
-    std::atomic<bool> outgoingWaiting{ false };
+    JackMidiRing outgoing{ outgoingBytes };
 
     WakeSignal wakeSignal;
 

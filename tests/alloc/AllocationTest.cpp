@@ -1,4 +1,4 @@
-// The audio callback in steady running: no heap allocation and no lock but the outgoing queue's;
+// The audio callback in steady running and with its queue full: no heap allocation and no lock;
 // and the message thread's two ticks (the engine's 8 ms one, the shown editor's 16 ms one): no
 // heap allocation. Every allocation and mutex lock made on this thread while `watching` is set is
 // counted.
@@ -197,9 +197,6 @@ public:
     long allocations() const { return watch.allocations.load(); }
     long locks() const { return watch.locks.load(); }
 
-    /** The first mutex locked while watching, or null. */
-    pthread_mutex_t* firstLocked() const { return locks() > 0 ? watch.lockedMutexes[0].load() : nullptr; }
-
     /** Whether every recorded lock was of this mutex. */
     bool onlyLocked (pthread_mutex_t* mutex) const
     {
@@ -318,7 +315,7 @@ TEST (AudioCallbackResources, WatchSeesAllocationsAndLocks)
     EXPECT_TRUE (w.onlyLocked (mutex.native_handle()));
 }
 
-TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
+TEST (AudioCallbackResources, BlocksAllocateNothingAndTakeNoLockEvenWithTheQueueFull)
 {
     constexpr double rate = 44100.0;
     constexpr int maxBlock = 2048;
@@ -332,10 +329,8 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
     midi.ensureSize (256);
     std::vector<glim::LedMessage> window; // the window's persistent drain
     MusicLikeSignal signal (rate);
-    pthread_mutex_t* queueMutex = nullptr;
 
     long blocks = 0, allocations = 0, locks = 0, messages = 0;
-    bool onlyQueueLocked = true;
 
     const auto runBlock = [&] (juce::AudioBuffer<float>& buffer, int numSamples, bool counted)
     {
@@ -348,7 +343,6 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
             processor.processBlock (buffer, midi);
             allocations += w.allocations();
             locks += w.locks();
-            onlyQueueLocked = onlyQueueLocked && w.onlyLocked (queueMutex) && w.locks() <= 1;
             ++blocks;
         }
         else
@@ -368,16 +362,6 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
     // Warm-up: the first frame, the layout select, the first drains.
     for (int i = 0; i < 50; ++i)
         runBlock (stereo, 256, false);
-
-    // The queue's lock is the one a block takes when it has messages to hand over.
-    {
-        processor.requestFullRepaint();
-        stereo.setSize (2, maxBlock, false, false, true);
-        Watching w;
-        processor.processBlock (stereo, midi);
-        ASSERT_EQ (w.locks(), 1) << "a block with messages locks the queue once";
-        queueMutex = w.firstLocked();
-    }
 
     const int blockSizes[] = { 64, 256, 441, 512, 2048 };
     int phase = 0;
@@ -413,6 +397,26 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
         }
     }
 
+    // The message thread takes nothing for a while (a busy dialog): every frame repaints every
+    // pad until the queue is full, and the blocks after that drop what does not fit.
+    long untakenMessages = 0;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        processor.requestFullRepaint();
+        stereo.setSize (2, 1024, false, false, true);
+        signal.fill (stereo);
+        Watching w;
+        processor.processBlock (stereo, midi);
+        allocations += w.allocations();
+        locks += w.locks();
+        ++blocks;
+    }
+
+    processor.takeOutgoing (window);
+    untakenMessages = (long) window.size();
+    window.clear();
+
     // The virtual port's time: suspended blocks.
     processor.setSuspended (true);
     for (int i = 0; i < 100; ++i)
@@ -420,9 +424,9 @@ TEST (AudioCallbackResources, SteadyBlocksAllocateNothingAndLockOnlyTheQueue)
 
     EXPECT_GE (blocks, 4000);
     EXPECT_GT (messages, 1000); // the blocks did paint the pads
-    EXPECT_GT (locks, 100);     // and the lock wrapper saw the queue being used
+    EXPECT_GE (untakenMessages, (long) glim::AppProcessor::outgoingBytes / 7) << "the queue did not fill";
     EXPECT_EQ (allocations, 0) << "over " << blocks << " blocks";
-    EXPECT_TRUE (onlyQueueLocked);
+    EXPECT_EQ (locks, 0) << "over " << blocks << " blocks";
 }
 
 //==============================================================================

@@ -71,6 +71,18 @@ nan_state() {
 out_of_range_state() {
   settings_file "$(value filterState "$(juce_state "$(params '<PARAM id="sensitivity" value="500"/><PARAM id="meterStyle" value="3.0"/>')")")"
 }
+# JUCE looks for the root element in a file's first 8192 bytes alone: more than that before it,
+# or a character of its start tag cut at byte 8192 (the "é" is bytes 8191 and 8192).
+comments_before_root() {
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<!-- %s -->\n' "$(perl -e 'print "x" x 9000')"
+  printf '<PROPERTIES>\n%s\n</PROPERTIES>\n' "$(value shouldMuteInput 1)"
+}
+cut_character_in_root() {
+  perl -e '
+    my $head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES note=\"";
+    print $head, "x" x (8191 - length $head), "\xc3\xa9\">\n";'
+  printf '%s\n</PROPERTIES>\n' "$(value shouldMuteInput 1)"
+}
 # The length field (60) ends inside the two bytes of "é".
 cut_character_state() {
   settings_file "$(value filterState "$(juce_state "$(params '<PARAM id="meterStyle" value="3.0"/><PARAM id="é" value="1"/>')" 60)")"
@@ -89,6 +101,8 @@ cases=(
   "huge state size|settings|huge_state_size|a saved state whose size|moved"
   "invalid UTF-8 in the MCU file|mcu|utf8_mcu|invalid UTF-8 at byte|moved"
   "unparsable MCU file|mcu|garbage_mcu|no element|moved"
+  "comments past 8 KiB before the root|settings|comments_before_root|start tag ends past byte 8192|moved"
+  "character cut at byte 8192 in the root|settings|cut_character_in_root|start tag ends past byte 8192|moved"
   "nan in the state|settings|nan_state|boostDb is not a number|repaired"
   "out of range in the state|settings|out_of_range_state|sensitivity 500 is outside 80 to 175|repaired"
   "state length cuts a character|settings|cut_character_state|invalid UTF-8|refused"

@@ -88,6 +88,30 @@ if launch_app; then
   grep -q -F '=== Shutdown ===' "$log" || fail "quit with the dialog open: no orderly shut-down"
 fi
 
+# --- A full disk: the log's cut fails, the old log stays whole and the app runs ----------------
+# Files may grow to 64 KiB only (SIGXFSZ ignored, so a write past the limit fails as on a full
+# disk instead of ending the app): the start's cut to the newest 128 KiB cannot write its copy.
+new_home life
+mkdir -p "$(dirname "$log")"
+perl -e 'printf "12:00:%02d.000  an old line %06d of the log before the disk filled up\n", $_ % 60, $_ for 1 .. 18000' >"$log"
+cp "$log" "$HOME/old.log"
+cat >"$HOME/limited" <<EOF
+#!/usr/bin/env bash
+ulimit -f 64
+trap '' XFSZ
+exec "$app"
+EOF
+chmod +x "$HOME/limited"
+real_app="$app"
+app="$HOME/limited"
+if launch_app; then
+  click_at 528 18 # the MCU meter tab: the app still answers
+  stop_app
+  cmp -s "$log" "$HOME/old.log" || fail "full disk: the old log was not kept whole ($(wc -c <"$log") bytes)"
+  [ ! -e "$log.cut" ] || fail "full disk: the cut's copy was left behind"
+fi
+app="$real_app"
+
 # --- A crash report names the functions of its frames ------------------------------------
 new_home life
 if launch_app; then

@@ -61,6 +61,7 @@ struct TextCase
     const char* name;
     std::string text;
     const char* problem; // a part of the expected problem, or nullptr when valid
+    bool asFile = false; // checked as a file's contents (ofFile) rather than as text (ofText)
 };
 
 void PrintTo (const TextCase& c, std::ostream* os)
@@ -75,7 +76,7 @@ class SavedXmlTextTest : public ::testing::TestWithParam<TextCase>
 TEST_P (SavedXmlTextTest, FindsTheProblem)
 {
     const auto& c = GetParam();
-    const auto check = SavedXmlCheck::ofText (c.text);
+    const auto check = c.asFile ? SavedXmlCheck::ofFile (c.text) : SavedXmlCheck::ofText (c.text);
 
     if (c.problem == nullptr)
     {
@@ -96,6 +97,26 @@ std::string withByteAt (std::string text, std::size_t at, const std::string& byt
 }
 
 const auto valuePosition = goodSettings.find ("val=\"0\"") + 5;
+
+const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+/** A settings file whose root start tag, <PROPERTIES a="...">, ends at byte `end` (its '>' is
+    the byte before), the value padded with `fill` and ending in `last`. */
+std::string rootTagEndingAt (std::size_t end, const std::string& last = "x")
+{
+    const std::string open = declaration + "<PROPERTIES a=\"";
+    const auto padding = end - open.size() - last.size() - 2;
+    return open + std::string (padding, 'x') + last + "\">\n  <VALUE name=\"v\" val=\"1\"/>\n</PROPERTIES>\n";
+}
+
+/** A settings file whose root element follows a comment of `bytes` bytes. */
+std::string commentBeforeRoot (std::size_t bytes)
+{
+    return declaration + "<!--" + std::string (bytes - 7, 'x') + "-->\n<PROPERTIES/>\n";
+}
+
+// "<" as JUCE's decoder reads an overlong four-byte sequence.
+const std::string hiddenLess = "\xf0\x80\x80\xbc";
 
 INSTANTIATE_TEST_SUITE_P (
     Inputs, SavedXmlTextTest,
@@ -118,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "lead_byte_before_ascii", "<a v=\"\xc3\"/>", "invalid UTF-8" },
         TextCase{ "overlong_slash", "<a v=\"\xc0\xaf\"/>", "invalid UTF-8" },
         TextCase{ "overlong_three_bytes", "<a v=\"\xe0\x80\xaf\"/>", "invalid UTF-8" },
+        TextCase{ "overlong_four_bytes", "<a v=\"" + hiddenLess + "\"/>", "invalid UTF-8 at byte 6" },
+        // Text to the check, elements to JUCE's parser: text then an element with children, on
+        // which JUCE's writer crashes when PropertiesFile loads the value.
+        TextCase{ "overlong_four_bytes_hiding_markup",
+                  "<PROPERTIES><VALUE name=\"v\">" + hiddenLess + "x>t" + hiddenLess + "y>" + hiddenLess
+                      + "z/>" + hiddenLess + "/y>" + hiddenLess + "/x></VALUE></PROPERTIES>",
+                  "invalid UTF-8 at byte 28" },
         TextCase{ "surrogate", "<a v=\"\xed\xa0\x80\"/>", "invalid UTF-8" },
         TextCase{ "past_u10ffff", "<a v=\"\xf4\x90\x80\x80\"/>", "invalid UTF-8" },
         TextCase{ "zero_byte", std::string ("<a>\0</a>", 8), "a zero byte at byte 3" },
@@ -155,6 +183,23 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{ "cdata_then_element", "<a><![CDATA[t]]><b/></a>",
                   "text and elements mixed in one element" },
         TextCase{ "text_alone", "<a><b>t &amp; u</b></a>", nullptr },
+        // JUCE reads the first 8192 bytes of a file alone to find the root element.
+        TextCase{ "root_tag_ending_at_byte_8192", rootTagEndingAt (8192), nullptr, true },
+        TextCase{ "root_tag_ending_past_byte_8192", rootTagEndingAt (8193),
+                  "a root element whose start tag ends past byte 8192", true },
+        TextCase{ "character_cut_at_byte_8192_in_the_root_tag", rootTagEndingAt (8194, "\xc3\xa9"),
+                  "a root element whose start tag ends past byte 8192", true },
+        TextCase{ "long_root_tag_as_text", rootTagEndingAt (8194, "\xc3\xa9"), nullptr },
+        TextCase{ "comment_before_the_root_within_8192", commentBeforeRoot (8192 - declaration.size() - 14),
+                  nullptr, true },
+        TextCase{ "comment_past_8_kib_before_the_root", commentBeforeRoot (9000),
+                  "a root element whose start tag ends past byte 8192", true },
+        TextCase{ "processing_instruction_past_8_kib",
+                  declaration + "<?pi " + std::string (9000, 'x') + "?><a/>",
+                  "a root element whose start tag ends past byte 8192", true },
+        TextCase{ "byte_order_mark_counts",
+                  "\xef\xbb\xbf" + commentBeforeRoot (8192 - declaration.size() - 14),
+                  "a root element whose start tag ends past byte 8192", true },
         TextCase{ "spaces_between_elements", "<a>\n  <b/>\n  <c/>\n</a>\n", nullptr }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 

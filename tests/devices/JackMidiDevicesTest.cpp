@@ -4,9 +4,13 @@
 #include "testing/JackTestServer.h"
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <unistd.h>
 
 using glim::JackMidiDevices;
 using glim::JackStandIn;
@@ -89,6 +93,115 @@ struct ListChanges : public juce::ChangeListener
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
+
+/**
+    A JACK client with a MIDI output port whose process callback can hold a cycle. A client
+    connected downstream of it runs its part of a cycle only after it: while the gate holds, that
+    client's callback for the cycle waits, though the cycle (and the graph it uses) has begun.
+    Test thread, and JACK's process thread.
+*/
+class CycleGate
+{
+public:
+    CycleGate()
+    {
+        client = jack_client_open ("Gate", JackNoStartServer, nullptr);
+
+        if (client == nullptr)
+            return;
+
+        port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, process, this);
+
+        if (port == nullptr || jack_activate (client) != 0)
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    ~CycleGate()
+    {
+        release();
+
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    bool isOpen() const noexcept { return client != nullptr; }
+
+    /** Holds the next cycle in this client's callback; true once it is held. The hold ends by
+        itself after holdLimitMs, well within the test server's client time-out. */
+    bool hold()
+    {
+        holdRequested = true;
+        return dispatchMessagesUntil ([this] { return holding.load(); });
+    }
+
+    /** Ends the hold; true when it had not yet ended by itself. */
+    bool release()
+    {
+        holdRequested = false;
+        return ! heldTooLong.load();
+    }
+
+    /** Returns once `count` more cycles have run through this client. */
+    bool waitForCycles (int count)
+    {
+        const auto target = cycles.load() + count;
+        return dispatchMessagesUntil ([&] { return cycles.load() >= target; });
+    }
+
+    // The test server drops a client whose cycle takes 500 ms (times waitScale).
+    static constexpr int holdLimitMs = 300 * waitScale;
+
+private:
+    static int process (jack_nframes_t frames, void* context)
+    {
+        auto& gate = *static_cast<CycleGate*> (context);
+        jack_midi_clear_buffer (jack_port_get_buffer (gate.port, frames));
+
+        if (gate.holdRequested.load())
+        {
+            gate.holding = true;
+            int waited = 0;
+
+            for (; waited < holdLimitMs && gate.holdRequested.load(); ++waited)
+                usleep (1000);
+
+            gate.heldTooLong = waited == holdLimitMs;
+            gate.holdRequested = false;
+            gate.holding = false;
+        }
+
+        ++gate.cycles;
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::atomic<bool> holdRequested{ false }, holding{ false }, heldTooLong{ false };
+    std::atomic<int> cycles{ 0 };
+};
+
+/** Returns once the stand-in's process callback has run twice since the call: a message given to
+    it before has then gone through a whole cycle, and through every client downstream of it. */
+bool waitForTwoCycles (JackStandIn& standIn)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto before = standIn.getStepCount();
+        standIn.setTonePeak (0.0f); // applied by the next callback, which counts it
+
+        if (! dispatchMessagesUntil ([&] { return standIn.getStepCount() > before; }))
+            return false;
+    }
+
+    return true;
+}
 
 class JackMidiDevicesWithServer : public ::testing::Test
 {
@@ -231,30 +344,38 @@ TEST_F (JackMidiDevicesWithServer, SendsArriveWholeInOrderAtTheStartOfACycle)
 TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
 {
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
+    CycleGate gate;
+    ASSERT_TRUE (gate.isOpen());
     JackMidiDevices devices ("Glimmerbar MIDI");
+    Listener listener;
+    auto input = devices.openInput ("Gate:out", listener); // the client runs after the gate
     auto output = devices.openOutput ("Launchpad S:in");
+    ASSERT_NE (input, nullptr);
     ASSERT_NE (output, nullptr);
+    ASSERT_TRUE (gate.waitForCycles (3));
 
-    // Sends fill the ring far faster than the cycles drain it (a cycle takes what fits in one
-    // port buffer), so it fills while the server runs. Stopping the server instead could stop it
-    // in the middle of a cycle, after which it drops the client as too slow.
+    // While the gate holds a cycle nothing drains the ring, however fast or slow the sends are.
+    // Each message takes at least its three bytes and a size header.
+    ASSERT_TRUE (gate.hold());
+    constexpr int mostThatFit = (int) (2 * JackMidiDevices::ringBytes / 7);
     int accepted = 0;
     bool failed = false;
 
-    for (; accepted < 100000 && ! failed; ++accepted)
+    while (accepted <= mostThatFit && ! failed)
     {
         try
         {
             output->sendMessageNow (juce::MidiMessage (0x90, accepted % 0x78, 0x3C));
+            ++accepted;
         }
         catch (const std::exception&)
         {
             failed = true;
-            --accepted;
         }
     }
 
-    EXPECT_TRUE (failed);
+    ASSERT_TRUE (gate.release()) << "the sends took longer than the gate holds a cycle";
+    EXPECT_TRUE (failed) << accepted << " messages went into the ring and none failed";
 
     // Everything accepted arrives, in order.
     DeviceLog log (launchpad);
@@ -267,6 +388,33 @@ TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
             FAIL() << "message " << i << " out of order";
 }
 
+// A new connection shows in the graph only from the next cycle on: messages sent at once must not
+// be drained into the port before it, where nothing receives them.
+TEST_F (JackMidiDevicesWithServer, SendsRightAfterOpeningWaitForTheConnectionInsteadOfBeingLost)
+{
+    JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
+    CycleGate gate;
+    ASSERT_TRUE (gate.isOpen());
+    JackMidiDevices devices ("Glimmerbar MIDI");
+
+    // Downstream of the gate, the client's callback for a cycle runs only once the gate lets it.
+    Listener listener;
+    auto input = devices.openInput ("Gate:out", listener);
+    ASSERT_NE (input, nullptr);
+    ASSERT_TRUE (gate.waitForCycles (3));
+
+    // The output is opened and sent to in the middle of a cycle that began without its connection.
+    ASSERT_TRUE (gate.hold());
+    auto output = devices.openOutput ("Launchpad S:in");
+    ASSERT_NE (output, nullptr);
+    output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    ASSERT_TRUE (gate.release()) << "opening the port took longer than the gate holds a cycle";
+
+    DeviceLog log (launchpad);
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }))
+        << "the message sent right after opening was lost";
+}
+
 TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
 {
     JackStandIn daw ({ "DAW", "", "mcu", 0 });
@@ -275,9 +423,9 @@ TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
     auto input = devices.openInput ("DAW:mcu", listener);
     ASSERT_NE (input, nullptr);
 
-    // Given the time of a few cycles to arrive (more in a slowed build).
+    // Through a whole cycle, and so into the input's ring, before the start.
     daw.send ({ 0xD0, 0x0C });
-    juce::Thread::sleep (100 * waitScale);
+    ASSERT_TRUE (waitForTwoCycles (daw));
     EXPECT_TRUE (listener.getReceived().empty()) << "delivered before start";
 
     input->start();
@@ -293,8 +441,39 @@ TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
 
     input->stop();
     daw.send ({ 0xD0, 0x2F });
-    juce::Thread::sleep (100 * waitScale);
+    ASSERT_TRUE (waitForTwoCycles (daw));
     EXPECT_EQ (listener.getReceived().size(), sent.size()) << "delivered after stop";
+}
+
+TEST_F (JackMidiDevicesWithServer, InputWhoseSourceVanishesAndReturnsBeforeAnUpdateDeliversAgain)
+{
+    auto daw = std::make_unique<JackStandIn> (JackStandIn::Options{ "DAW", "", "mcu", 0 });
+    JackMidiDevices devices ("Glimmerbar MIDI");
+    ListChanges listChanges;
+    devices.addDeviceListListener (&listChanges);
+    Listener listener;
+    auto input = devices.openInput ("DAW:mcu", listener);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    ASSERT_TRUE (waitForTwoCycles (*daw));
+    daw->send ({ 0xD0, 0x0C });
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.getReceived().size() == 1; }));
+
+    // The DAW's port goes and comes back while the message thread is busy: the device-list update
+    // that follows finds it listed as before, and the engine keeps the input open.
+    daw.reset();
+    daw = std::make_unique<JackStandIn> (JackStandIn::Options{ "DAW", "", "mcu", 0 });
+    listChanges.count = 0;
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listChanges.count > 0; }));
+    EXPECT_EQ (identifiers (devices.getInputDevices()), juce::StringArray ("DAW:mcu"));
+
+    ASSERT_TRUE (waitForTwoCycles (*daw)); // the connection made again is in the graph
+    daw->send ({ 0xD0, 0x1E });
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return listener.getReceived().size() == 2; }))
+        << "nothing arrives from the port that came back";
+    EXPECT_EQ (listener.getReceived().back(), (Bytes{ 0xD0, 0x1E }));
+
+    devices.removeDeviceListListener (&listChanges);
 }
 
 TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhenItReturns)

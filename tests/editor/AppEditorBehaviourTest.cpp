@@ -474,6 +474,29 @@ bool tickUntilResting (glim::AppEditor& editor)
 }
 } // namespace
 
+// The time, not the count of ticks: the README promises a rest after half a second on which
+// nothing changed.
+TEST (AppEditorTicks, RestHalfASecondAfterTheLastChange)
+{
+    EditorFixture f;
+    auto& editor = f.makeEditor();
+    ASSERT_TRUE (tickUntilResting (editor));
+
+    f.setParameter (glim::ParamIds::meterStyle, 2); // wakes the tick, which shows the change at once
+    ASSERT_TRUE (dispatchMessagesUntil ([&editor] { return editor.isTimerRunning(); }));
+    double stillMs = 0.0;
+
+    for (int i = 0; i < 1000 && editor.isTimerRunning(); ++i)
+    {
+        stillMs += editor.getTimerInterval();
+        editor.timerCallback();
+    }
+
+    EXPECT_FALSE (editor.isTimerRunning());
+    EXPECT_GE (stillMs, 450.0);
+    EXPECT_LE (stillMs, 550.0);
+}
+
 TEST (AppEditorTicks, RestWhileStillAndWakeForTheMeterParametersAndDevices)
 {
     EditorFixture f;

@@ -667,6 +667,22 @@ TEST_F (ClockFixture, SlowsDownAfterHalfASecondOfIdleTicksAndKeepsTheRateLinesRh
     EXPECT_EQ (clock.getIntervalMs(), LaunchpadEngine::ticksPerRateLine * glim::EngineClock::tickMs);
 }
 
+// The time, not the count of ticks: the README promises a rest after half a second of stillness.
+TEST_F (ClockFixture, RestsAfterHalfASecondOfStillnessAtItsPace)
+{
+    const auto startMs = now;
+
+    for (int i = 0; i < 1000 && ! clock.isSlowed(); ++i)
+    {
+        EXPECT_EQ (clock.getIntervalMs(), 8) << "the engine ticks every 8 ms until it rests";
+        clockTicks (1);
+    }
+
+    ASSERT_TRUE (clock.isSlowed());
+    EXPECT_GE (now - startMs, 450.0);
+    EXPECT_LE (now - startMs, 550.0);
+}
+
 TEST_F (ClockFixture, TheMeterMovingTicksAtOnceAndBringsBackThePace)
 {
     clockTicks (glim::EngineClock::idleTicksBeforeSlowing);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 using glim::MidiBytes;
 
 namespace
@@ -163,4 +165,105 @@ TEST_F (ProfiledDevicesFixture, DawPortDrivesNothingAndIsNamedOnceWithThePortToC
     choose ("daw", "LPMiniMK3 DAW Out");
     EXPECT_EQ (profiled.getLaunchpadOutput(), nullptr);
     EXPECT_EQ (log.take().size(), 1);
+}
+
+namespace
+{
+/** One Launchpad output whose handle is replaced when it is reopened: by a new object at a new
+    address, the old one staying alive (so that its address cannot be reused), or by the same object
+    emptied, as when an allocation takes the freed place. */
+class ReopeningDevices : public glim::MidiDevices
+{
+public:
+    struct Handle : public Output
+    {
+        void sendMessageNow (const juce::MidiMessage& m) override { received.push_back (bytesOf (m)); }
+        std::vector<MidiBytes> received;
+    };
+
+    explicit ReopeningDevices (bool reuseAddress)
+        : reusesAddress (reuseAddress)
+    {
+        replaceHandle();
+    }
+
+    /** What reopening does; also what a device layer may do on its own. */
+    void replaceHandle()
+    {
+        if (reusesAddress && current != nullptr)
+        {
+            current->received.clear();
+            return;
+        }
+
+        current = &handles.emplace_back();
+    }
+
+    juce::Array<juce::MidiDeviceInfo> getOutputDevices() override
+    {
+        return { juce::MidiDeviceInfo ("LPMiniMK3 MIDI Out", "lp") };
+    }
+    juce::Array<juce::MidiDeviceInfo> getInputDevices() override { return {}; }
+    juce::String getLaunchpadOutputIdentifier() override { return "lp"; }
+    Output* getLaunchpadOutput() override { return current; }
+    void setLaunchpadOutput (const juce::String&) override {}
+    void reopenLaunchpadOutput() override { replaceHandle(); }
+    void addChangeListener (juce::ChangeListener*) override {}
+    void removeChangeListener (juce::ChangeListener*) override {}
+    void addDeviceListListener (juce::ChangeListener*) override {}
+    void removeDeviceListListener (juce::ChangeListener*) override {}
+    std::unique_ptr<Input> openInput (const juce::String&, juce::MidiInputCallback&) override
+    {
+        return nullptr;
+    }
+    std::unique_ptr<Output> openOutput (const juce::String&) override { return nullptr; }
+
+    const bool reusesAddress;
+    std::deque<Handle> handles;
+    Handle* current = nullptr;
+};
+} // namespace
+
+TEST (ProfiledMidiDevicesReopen, ReopenedRgbOutputIsEnteredAgainWhateverAddressItsHandleGets)
+{
+    struct Case
+    {
+        const char* name;
+        bool reuseAddress, reopenedThroughTheProfile;
+    };
+
+    const auto& model = glim::profileForOutputName ("LPMiniMK3 MIDI Out");
+
+    for (const auto& c : { Case{ "reopened, a new handle", false, true },
+                           Case{ "reopened, the old handle's address", true, true },
+                           Case{ "a new handle from the device layer itself", false, false } })
+    {
+        SCOPED_TRACE (c.name);
+        ReopeningDevices devices (c.reuseAddress);
+        glim::ProfiledMidiDevices profiled (devices);
+        auto* first = devices.current;
+
+        ASSERT_NE (profiled.getLaunchpadOutput(), nullptr);
+        profiled.getLaunchpadOutput()->sendMessageNow (message (reset)); // the takeover
+        ASSERT_EQ (first->received, std::vector<MidiBytes>{ model.enter });
+
+        if (c.reopenedThroughTheProfile)
+            profiled.reopenLaunchpadOutput();
+        else
+            devices.replaceHandle();
+
+        auto* output = profiled.getLaunchpadOutput();
+        ASSERT_NE (output, nullptr);
+        output->sendMessageNow (message (reset)); // the takeover of the reopened device
+        output->sendMessageNow (message (greenTopLeftPad));
+
+        auto* second = devices.current;
+        ASSERT_EQ (second->received.size(), 2u);
+        EXPECT_EQ (second->received[0], model.enter) << "the reopened device was not entered";
+
+        if (second != first)
+        {
+            EXPECT_EQ (first->received.size(), 1u) << "the old handle was sent to";
+        }
+    }
 }

@@ -20,6 +20,7 @@ function(glimmerbar_add_fuzzer name source)
         add_executable(fuzz_${name} "${glimmerbar_fuzz_dir}/${source}" "${glimmerbar_fuzz_dir}/ReplayMain.cpp")
         add_test(NAME fuzz_replay.${name} COMMAND fuzz_${name} ${inputs})
         add_dependencies(glimmerbar_tests fuzz_${name})
+        set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
     endif()
 
     target_include_directories(fuzz_${name} PRIVATE "${glimmerbar_fuzz_dir}")

@@ -122,8 +122,7 @@ connect_tones_to_app || fail "tones not connected to the app's audio inputs"
 jack_lsp 2>/dev/null | grep -q '^Glimmerbar MIDI:' && fail "the MIDI client has ports before any choice"
 
 # The Launchpad chooser lists "(None)" and the JACK port; the second item lies 54 px lower.
-click_at 96 83
-click_at 96 137
+choose_item 96 83 96 137
 # The reset, the 17 messages of the takeover's body and the 64 pads of the full repaint.
 wait_for_records 82 || fail "the device received $(wc -l <"$work/device.rec") messages after the choice"
 grep -q 'MIDI output changed: Launchpad S:in' "$log" || fail "the log does not name the JACK Launchpad"
@@ -156,8 +155,7 @@ wait_for_pads "$dark" >/dev/null || fail "the pads did not go dark in silence"
 
 # --- DAW Meter mode: the stand-in's MCU output as the virtual port -------------------------------
 click_at 528 18
-click_at 96 136
-click_at 96 190
+choose_item 96 136 96 190
 grep -q 'MCU input opened: Stand-in DAW:mcu' "$log" || fail "the virtual port did not open"
 
 # The meters of the scenario record, sent again and again so that they do not fall off.

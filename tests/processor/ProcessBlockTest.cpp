@@ -444,6 +444,57 @@ TEST (ProcessBlockRequests, ResendAllRepaintsEveryPadOnce)
     EXPECT_TRUE (h.run ({ 1.0f, 1.0f }, 1024).empty());
 }
 
+TEST (ProcessBlockRequests, FullQueueDropsWhatDoesNotFitAndTheDeviceStillEndsWithThePicture)
+{
+    for (const bool resetMeanwhile : { false, true })
+    {
+        SCOPED_TRACE (resetMeanwhile ? "a reset asked for while the queue is full"
+                                     : "the picture changing while the queue is full");
+        Harness h (44100.0, 1024);
+        h.run ({ 0.0f, 0.0f }, 1024);
+
+        const auto runUntaken = [&h] (float magnitude)
+        {
+            auto buffer = alternatingBlock (2, 1024, magnitude);
+            juce::MidiBuffer midi;
+            h.processor.processBlock (buffer, midi);
+        };
+
+        // The message thread takes nothing for a long while. Every frame of a loud spell repaints
+        // every pad, far more than the queue holds; then the meter falls in silence, and what it
+        // sends for that finds the queue full.
+        constexpr int loudBlocks = 200;
+
+        for (int block = 0; block < loudBlocks; ++block)
+        {
+            h.processor.requestFullRepaint();
+            runUntaken (1.0f);
+        }
+
+        if (resetMeanwhile)
+            h.processor.requestReset();
+
+        for (int block = 0; block < 100; ++block)
+            runUntaken (0.0f);
+
+        const auto taken = h.take();
+        EXPECT_GE (taken.size(), AppProcessor::outgoingBytes / 7) << "the queue holds what it promises";
+        EXPECT_LT (taken.size(), (size_t) loudBlocks * 64) << "the queue did not fill";
+
+        // Once the queue is taken, the reset goes out first, and the device shows the picture.
+        const auto next = h.run ({ 0.0f, 0.0f }, 1024);
+
+        if (resetMeanwhile)
+        {
+            ASSERT_FALSE (next.empty());
+            EXPECT_EQ (next[0], msg (0xB0, 0, 0));
+        }
+
+        h.run ({ 0.0f, 0.0f }, 1024);
+        EXPECT_EQ (h.device.pads, h.processor.getDevicePicture());
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -12,6 +12,7 @@ foreach(scenario IN LISTS glimmerbar_scenarios)
             -DEXPECTED=${glimmerbar_scenario_dir}/${name}.expected
             -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/scenarios/${name}.actual
             -P ${glimmerbar_scenario_dir}/CompareScenario.cmake)
+    set_tests_properties(scenario.${name} PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
 endforeach()
 
 # Each RGB model runs the reference script of the classic device: the same pictures, other bytes.
@@ -29,10 +30,12 @@ foreach(scenario IN LISTS glimmerbar_model_scenarios)
             -DREFERENCE=${glimmerbar_scenario_dir}/rgb-classic.expected
             -DOTHER=${glimmerbar_scenario_dir}/${name}.expected
             -P ${glimmerbar_scenario_dir}/ComparePictures.cmake)
+    set_tests_properties(scenario-pictures.${name} PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
 endforeach()
 
 # The runner's own parsing and error reporting.
 add_executable(scenario_tests "${glimmerbar_scenario_dir}/ScenarioRunnerTest.cpp")
 target_link_libraries(scenario_tests PRIVATE glimmerbar_scenario glimmerbar_test_main GTest::gtest)
-gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
 add_dependencies(glimmerbar_tests scenario_tests)

@@ -1,7 +1,10 @@
-#include "devices/JackMidiRing.h"
+#include "core/JackMidiRing.h"
+#include "testing/WaitScale.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,22 +58,36 @@ TEST (JackMidiRing, PeekLeavesTheMessageUntilPopped)
 
 TEST (JackMidiRing, FullRingRefusesWholeMessagesAndTakesMoreOnceDrained)
 {
-    JackMidiRing ring (64);
-    const uint8_t message[] = { 0x90, 0x22, 0x3C };
-    int accepted = 0;
+    // Messages of every size up to twelve bytes, so that the room left at the end is now and then
+    // just short of a message with its size header: a ring that takes one too many overwrites the
+    // oldest.
+    for (size_t size = 1; size <= 12; ++size)
+    {
+        SCOPED_TRACE ("messages of " + std::to_string (size) + " bytes");
+        JackMidiRing ring (64);
+        std::vector<std::vector<uint8_t>> accepted;
 
-    while (ring.push (message, 3))
-        ++accepted;
+        // Bounded, so that a ring that takes too many fails here rather than taking them forever.
+        while (accepted.size() < 1000)
+        {
+            const std::vector<uint8_t> message (size, (uint8_t) (0x10 + accepted.size()));
 
-    // Each message takes its bytes and a size header; nothing partial is left behind.
-    EXPECT_GE (accepted, 64 / 7);
-    EXPECT_LE (accepted, 128 / 7);
+            if (! ring.push (message.data(), message.size()))
+                break;
 
-    for (int i = 0; i < accepted; ++i)
-        EXPECT_EQ (popNext (ring), std::vector<uint8_t> (message, message + 3)) << i;
+            accepted.push_back (message);
+        }
 
-    EXPECT_TRUE (ring.isEmpty());
-    EXPECT_TRUE (ring.push (message, 3));
+        // Each message takes its bytes and a size header; nothing partial is left behind.
+        EXPECT_GE (accepted.size(), 64 / (size + 4));
+        EXPECT_LE (accepted.size(), 128 / (size + 4));
+
+        for (size_t i = 0; i < accepted.size(); ++i)
+            EXPECT_EQ (popNext (ring), accepted[i]) << "message " << i;
+
+        EXPECT_TRUE (ring.isEmpty());
+        EXPECT_TRUE (ring.push (accepted[0].data(), size));
+    }
 }
 
 TEST (JackMidiRing, RefusesEmptyAndOverlongMessages)
@@ -104,10 +121,15 @@ TEST (JackMidiRing, OneProducerAndOneConsumerThreadSeeEveryMessageInOrder)
     JackMidiRing ring (128);
     constexpr int count = 20000;
 
+    // Both sides give up after a while: a ring that loses or garbles messages fails the test
+    // instead of leaving a side waiting forever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10 * waitScale);
+    const auto inTime = [deadline] { return std::chrono::steady_clock::now() < deadline; };
+
     std::thread producer (
-        [&ring]
+        [&ring, &inTime]
         {
-            for (int i = 0; i < count;)
+            for (int i = 0; i < count && inTime();)
             {
                 const uint8_t message[] = { 0x90, uint8_t (i & 0x7f), uint8_t ((i >> 7) & 0x7f) };
 
@@ -122,20 +144,23 @@ TEST (JackMidiRing, OneProducerAndOneConsumerThreadSeeEveryMessageInOrder)
     bool inOrder = true;
     uint8_t bytes[JackMidiRing::maxMessageSize];
 
-    while (next < count)
+    while (next < count && inOrder && inTime())
     {
-        if (ring.peek (bytes) == 0)
+        const auto size = ring.peek (bytes);
+
+        if (size == 0)
         {
             std::this_thread::yield();
             continue;
         }
 
-        inOrder = inOrder && bytes[1] == (next & 0x7f) && bytes[2] == ((next >> 7) & 0x7f);
+        inOrder = size == 3 && bytes[1] == (next & 0x7f) && bytes[2] == ((next >> 7) & 0x7f);
         ring.pop();
         ++next;
     }
 
     producer.join();
-    EXPECT_TRUE (inOrder);
+    EXPECT_TRUE (inOrder) << "message " << next - 1;
+    EXPECT_EQ (next, count);
     EXPECT_TRUE (ring.isEmpty());
 }

@@ -1,4 +1,4 @@
-#include "devices/JackMidiRing.h"
+#include "core/JackMidiRing.h"
 
 #include <sys/mman.h>
 

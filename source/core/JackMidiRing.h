@@ -17,9 +17,10 @@ namespace glim
     atomics that publish the bytes before them (release on store, acquire on load), so the
     hand-over is visible to the language's memory model and to ThreadSanitizer alike.
 
-    push runs on the producer thread, peek and pop on the consumer thread; one of them may be
-    JACK's process thread: push, peek and pop never allocate, lock or log. The constructor
-    allocates the buffer and runs on any thread before both start.
+    push runs on the producer thread, peek and pop on the consumer thread; one of them may be a
+    real-time thread (JACK's process thread, the audio thread): push, peek and pop never
+    allocate, lock or log. The constructor allocates the buffer and runs on any thread before
+    both start.
 */
 class JackMidiRing
 {
