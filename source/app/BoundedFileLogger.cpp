@@ -4,6 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+namespace glim
+{
+
 namespace
 {
 /** Writes the bytes at the end of the stream; false when any of them did not reach the file. */
@@ -150,3 +153,5 @@ juce::String BoundedFileLogger::cut()
     size = expected;
     return {};
 }
+
+} // namespace glim

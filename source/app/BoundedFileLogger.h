@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+namespace glim
+{
+
 /**
     The application log file, kept bounded while the app runs as well as at start: when it grows
     past maxBytes, it is cut to its newest keepBytes, at a line start.
@@ -54,3 +57,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoundedFileLogger)
 };
+
+} // namespace glim

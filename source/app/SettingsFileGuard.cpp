@@ -3,11 +3,14 @@
 #include "app/AppLog.h"
 #include "core/SavedXmlCheck.h"
 
+namespace glim
+{
+
 namespace
 {
 void logWarning (const juce::String& problem, const juce::File& file, const juce::String& outcome)
 {
-    glim::appLog ("WARNING: " + problem + " in " + file.getFullPathName() + "; " + outcome);
+    appLog ("WARNING: " + problem + " in " + file.getFullPathName() + "; " + outcome);
 }
 /** The decoder sizes its block from SIZE before reading a character: a negative or huge SIZE
     would end the app at every start. */
@@ -98,3 +101,5 @@ void SettingsFileGuard::keepCopy (const juce::File& file, const juce::String& pr
     else
         logWarning (problem, file, "could not be copied to " + badFile.getFileName());
 }
+
+} // namespace glim

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace glim
+{
+
 /**
     Keeps a damaged settings file from the XML parser and from being overwritten. Before the
     file's PropertiesFile is made, check() reads it through SavedXmlCheck and parses it; a file
@@ -33,3 +36,5 @@ public:
     /** NAME.bad beside the file. */
     static juce::File getBadFile (const juce::File& file);
 };
+
+} // namespace glim

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+using glim::BoundedFileLogger;
+
 namespace
 {
 juce::String numberedLine (int i)

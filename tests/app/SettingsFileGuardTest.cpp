@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+using glim::SettingsFileGuard;
+
 namespace
 {
 const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
