@@ -38,24 +38,21 @@ public:
 
     ~SimulatedOutput() override { --owner.openHandles; }
 
-    void sendMessageNow (const juce::MidiMessage& message) override
+    bool sendMessageNow (const juce::MidiMessage& message) override
     {
         {
             const std::lock_guard<std::mutex> guard (owner.lock);
 
-            if (! device->plugged)
-                throw std::runtime_error ("MIDI output " + device->info.identifier.toStdString()
-                                          + " is unplugged");
-
-            if (device->failCountdown > 0 && --device->failCountdown == 0)
-                throw std::runtime_error ("simulated send failure on "
-                                          + device->info.identifier.toStdString());
+            // Unplugged, or a failure asked for.
+            if (! device->plugged || (device->failCountdown > 0 && --device->failCountdown == 0))
+                return false;
 
             device->received.push_back (message);
             device->model.receive (message);
         }
 
         owner.notifyReceived (device->info.identifier, message);
+        return true;
     }
 
 private:

@@ -26,12 +26,12 @@ JackMidiRing::JackMidiRing (size_t capacityBytes)
     , mask (buffer.size() - 1)
 {
     // Keeps the process thread from faulting pages in; it may fail without privileges.
-    locked = mlock (buffer.data(), buffer.size()) == 0;
+    pinned = mlock (buffer.data(), buffer.size()) == 0;
 }
 
 JackMidiRing::~JackMidiRing()
 {
-    if (locked)
+    if (pinned)
         munlock (buffer.data(), buffer.size());
 }
 

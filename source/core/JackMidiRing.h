@@ -53,7 +53,7 @@ private:
     // A power of two in size, so that a position maps to an index by masking.
     std::vector<uint8_t> buffer;
     const size_t mask;
-    bool locked = false;
+    bool pinned = false; // its pages locked in memory, so that the real-time side never waits for a page
 
     // Bytes written and read since construction; each is stored by one side only.
     std::atomic<size_t> writePosition{ 0 };

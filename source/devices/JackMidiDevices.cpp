@@ -68,14 +68,14 @@ public:
 
     ~JackOutput() override { owner.unregisterPort (*port); }
 
-    void sendMessageNow (const juce::MidiMessage& message) override
+    bool sendMessageNow (const juce::MidiMessage& message) override
     {
+        // Not connected (its peer or the server has gone), or the ring is full.
         if (owner.serverGone.load() || owner.client == nullptr || port->port.load() == nullptr
             || ! port->linked.load() || jack_port_by_name (owner.client, port->target.toRawUTF8()) == nullptr)
-            throw std::runtime_error ("JACK port not connected: " + port->target.toStdString());
+            return false;
 
-        if (! port->ring.push (message.getRawData(), (size_t) message.getRawDataSize()))
-            throw std::runtime_error ("JACK MIDI ring full: " + port->target.toStdString());
+        return port->ring.push (message.getRawData(), (size_t) message.getRawDataSize());
     }
 
     JackMidiDevices& owner;

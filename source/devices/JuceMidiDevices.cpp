@@ -18,7 +18,12 @@ public:
     {
     }
 
-    void sendMessageNow (const juce::MidiMessage& message) override { device->sendMessageNow (message); }
+    // JUCE's output cannot tell a failed send: it always reports success.
+    bool sendMessageNow (const juce::MidiMessage& message) override
+    {
+        device->sendMessageNow (message);
+        return true;
+    }
 
     std::unique_ptr<juce::MidiOutput> owned;
     juce::MidiOutput* device = nullptr;

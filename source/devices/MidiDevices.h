@@ -15,12 +15,15 @@ namespace glim
 class MidiDevices
 {
 public:
-    /** An open MIDI output. sendMessageNow may fail by throwing. */
+    /** An open MIDI output. */
     class Output
     {
     public:
         virtual ~Output() = default;
-        virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
+
+        /** Hands the message to the device; false when it could not (unplugged, its peer or the
+            server gone, a full queue), and nothing of it was sent. */
+        [[nodiscard]] virtual bool sendMessageNow (const juce::MidiMessage& message) = 0;
     };
 
     /** An open MIDI input; it delivers to the callback given when it was opened, on its own thread. */

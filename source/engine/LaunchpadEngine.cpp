@@ -20,16 +20,20 @@ bool isListed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String
                         [&] (const juce::MidiDeviceInfo& info) { return info.identifier == identifier; });
 }
 
-/** Sends every message of the range at once, counting each that went out; throws on the first
-    failed send. */
-void sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterator first,
+/** Sends every message of the range at once, counting each that went out; stops at the first
+    failed send and returns false. */
+bool sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterator first,
               std::vector<LedMessage>::const_iterator last, int& sentCount)
 {
     for (auto it = first; it != last; ++it)
     {
-        output.sendMessageNow (it->toMidiMessage());
+        if (! output.sendMessageNow (it->toMidiMessage()))
+            return false;
+
         ++sentCount;
     }
+
+    return true;
 }
 } // namespace
 
@@ -136,15 +140,14 @@ void LaunchpadEngine::switchToAudioMode()
         mcuBuffer.clear();
         mcuGrid.diff (mcuBuffer);
 
-        try
+        for (const auto event : mcuBuffer)
         {
-            for (const auto event : mcuBuffer)
-                output->sendMessageNow (LedMessage::fromEvent (event).toMidiMessage());
-        }
-        catch (...)
-        {
-            appLog ("ERROR: MIDI send failed during mode switch");
-            outputMayBeGone = true;
+            if (! output->sendMessageNow (LedMessage::fromEvent (event).toMidiMessage()))
+            {
+                appLog ("ERROR: MIDI send failed during mode switch");
+                outputMayBeGone = true;
+                break;
+            }
         }
     }
 
@@ -210,11 +213,7 @@ bool LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMes
     const auto n = (std::ptrdiff_t) std::min ((size_t) messagesPerTick, queue.size());
     int sentNow = 0;
 
-    try
-    {
-        sendAll (output, queue.begin(), queue.begin() + n, sentNow);
-    }
-    catch (...)
+    if (! sendAll (output, queue.begin(), queue.begin() + n, sentNow))
     {
         // The device is probably gone: drop the backlog rather than retry into it. One line per
         // outage: a device that keeps failing would otherwise add one every tick.
@@ -364,11 +363,7 @@ void LaunchpadEngine::takeOver (MidiDevices::Output* output)
 
         isReset = false;
 
-        try
-        {
-            output->sendMessageNow (message.toMidiMessage());
-        }
-        catch (...)
+        if (! output->sendMessageNow (message.toMidiMessage()))
         {
             appLog ("WARNING: reset send failed during takeover");
             outputMayBeGone = true;
@@ -392,12 +387,11 @@ void LaunchpadEngine::sendTakeoverBody()
         const auto size = juce::String ((int) takeoverBody.size());
         int sent = 0;
 
-        try
+        if (sendAll (*output, takeoverBody.begin(), takeoverBody.end(), sent))
         {
-            sendAll (*output, takeoverBody.begin(), takeoverBody.end(), sent);
             appLog ("Launchpad takeover: body sent (" + size + " msgs)");
         }
-        catch (...)
+        else
         {
             appLog ("WARNING: MIDI send failed in deferred takeover body");
             appLog ("Launchpad takeover: body failed after " + juce::String (sent) + " of " + size + " msgs");
@@ -452,16 +446,10 @@ void LaunchpadEngine::shutdown()
 
     if (auto* output = getOutput())
     {
-        try
-        {
-            output->sendMessageNow (
+        if (! output->sendMessageNow (
                 LedMessage::fromBytes (LaunchpadMidi::controller, 0, LaunchpadMidi::resetValue)
-                    .toMidiMessage());
-        }
-        catch (...)
-        {
+                    .toMidiMessage()))
             appLog ("WARNING: reset send failed during shutdown");
-        }
     }
 }
 

@@ -17,7 +17,7 @@ public:
         messages.reserve (darkeningSequence (profile).size());
     }
 
-    void sendMessageNow (const juce::MidiMessage& message) override
+    bool sendMessageNow (const juce::MidiMessage& message) override
     {
         const auto* data = message.getRawData();
         const auto size = (size_t) message.getRawDataSize();
@@ -28,11 +28,14 @@ public:
                                  hasEntered ? ClassicReset::darken : ClassicReset::takeOver, messages);
 
         for (const auto& bytes : messages)
-            output.sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+            if (! output.sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size())))
+                return false;
 
         // Only a reset that went out counts as the takeover's.
         if (isReset)
             hasEntered = true;
+
+        return true;
     }
 
 private:

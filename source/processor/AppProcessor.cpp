@@ -39,21 +39,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout AppProcessor::createParamete
         return result;
     };
 
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::mode, 1 }, "Mode",
-                                                        choices (MeterSettings::modeNames), MeterMode::audio));
+    layout.add (std::make_unique<AudioParameterChoice> (
+        ParameterID{ ParamIds::mode, 1 }, "Mode", choices (MeterSettings::modeNames), MeterMode::audio));
     layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::meterStyle, 1 }, "Meter Style",
-                                                        choices (MeterSettings::styleNames), MeterStyle::center));
+                                                        choices (MeterSettings::styleNames),
+                                                        MeterStyle::center));
     layout.add (
         std::make_unique<AudioParameterBool> (ParameterID{ ParamIds::monoSum, 1 }, "Mono Sum", false));
-    layout.add (std::make_unique<AudioParameterChoice> (
-        ParameterID{ ParamIds::orientation, 1 }, "Orientation", choices (MeterSettings::orientationNames), 0));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterID{ ParamIds::orientation, 1 },
+                                                        "Orientation",
+                                                        choices (MeterSettings::orientationNames), 0));
     layout.add (std::make_unique<AudioParameterFloat> (
         ParameterID{ ParamIds::boostDb, 1 }, "Boost (dB)",
-        NormalisableRange<float> (MeterSettings::minBoostDb, MeterSettings::maxBoostDb, MeterSettings::boostStepDb,
-                                  1.0f, false),
+        NormalisableRange<float> (MeterSettings::minBoostDb, MeterSettings::maxBoostDb,
+                                  MeterSettings::boostStepDb, 1.0f, false),
         MeterSettings::minBoostDb));
     layout.add (std::make_unique<AudioParameterFloat> (
-        ParameterID{ ParamIds::sensitivity, 1 }, "Bounce",
+        ParameterID{ ParamIds::bounce, 1 }, "Bounce",
         NormalisableRange<float> (80.0f, 175.0f, 1.0f, 1.0f, false), 100.0f));
     return layout;
 }
@@ -68,7 +70,7 @@ AppProcessor::AppProcessor()
     , monoValue (parameters.getRawParameterValue (ParamIds::monoSum))
     , orientationValue (parameters.getRawParameterValue (ParamIds::orientation))
     , boostValue (parameters.getRawParameterValue (ParamIds::boostDb))
-    , bounceValue (parameters.getRawParameterValue (ParamIds::sensitivity))
+    , bounceValue (parameters.getRawParameterValue (ParamIds::bounce))
 {
     grid.frameRate = 60.0f;
     meter.setRange (-23.0f, ceilingDb);

@@ -25,7 +25,8 @@ constexpr const char* meterStyle = "meterStyle";
 constexpr const char* monoSum = "monoSum";
 constexpr const char* orientation = "orientation";
 constexpr const char* boostDb = "boostDb";
-constexpr const char* sensitivity = "sensitivity";
+// The knob the window shows as "Bounce"; its id stays the one saved states have always used.
+constexpr const char* bounce = "sensitivity";
 } // namespace ParamIds
 
 /** Choice indexes of the "mode" parameter. */

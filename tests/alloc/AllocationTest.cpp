@@ -374,7 +374,7 @@ TEST (AudioCallbackResources, BlocksAllocateNothingAndTakeNoLockEvenWithTheQueue
             setParameter (processor, glim::ParamIds::monoSum, monoSum ? 1.0f : 0.0f);
             setParameter (processor, glim::ParamIds::orientation, (float) (phase % 4));
             setParameter (processor, glim::ParamIds::boostDb, phase % 3 == 0 ? 6.5f : 0.0f);
-            setParameter (processor, glim::ParamIds::sensitivity, 80.0f + 10.0f * (float) phase);
+            setParameter (processor, glim::ParamIds::bounce, 80.0f + 10.0f * (float) phase);
 
             const auto blockSize = blockSizes[phase % 5];
             ++phase;
@@ -440,7 +440,11 @@ public:
     class QuietOutput : public Output
     {
     public:
-        void sendMessageNow (const juce::MidiMessage&) override { ++sent; }
+        bool sendMessageNow (const juce::MidiMessage&) override
+        {
+            ++sent;
+            return true;
+        }
         long sent = 0;
     };
 

@@ -203,7 +203,7 @@ TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotificati
     EXPECT_EQ (system.getLaunchpadOutputIdentifier(), "");
 
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
-    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     std::vector<JackStandIn::Received> received;
     ASSERT_TRUE (dispatchMessagesUntil (
         [&]

@@ -268,7 +268,7 @@ TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
     EXPECT_EQ (identifiers (devices.getOutputDevices()), juce::StringArray ("Launchpad S:in"));
 
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
-    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     DeviceLog log (launchpad);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
     EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
@@ -325,7 +325,7 @@ TEST_F (JackMidiDevicesWithServer, SendsArriveWholeInOrderAtTheStartOfACycle)
         sent.push_back ({ 0x90, uint8_t (i % 0x78), uint8_t (i % 0x40) });
 
     for (const auto& bytes : sent)
-        output->sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+        EXPECT_TRUE (output->sendMessageNow (juce::MidiMessage (bytes.data(), (int) bytes.size())));
 
     DeviceLog log (launchpad);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.update().size() >= sent.size(); }));
@@ -363,15 +363,10 @@ TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
 
     while (accepted <= mostThatFit && ! failed)
     {
-        try
-        {
-            output->sendMessageNow (juce::MidiMessage (0x90, accepted % 0x78, 0x3C));
+        if (output->sendMessageNow (juce::MidiMessage (0x90, accepted % 0x78, 0x3C)))
             ++accepted;
-        }
-        catch (const std::exception&)
-        {
+        else
             failed = true;
-        }
     }
 
     ASSERT_TRUE (gate.release()) << "the sends took longer than the gate holds a cycle";
@@ -407,7 +402,7 @@ TEST_F (JackMidiDevicesWithServer, SendsRightAfterOpeningWaitForTheConnectionIns
     ASSERT_TRUE (gate.hold());
     auto output = devices.openOutput ("Launchpad S:in");
     ASSERT_NE (output, nullptr);
-    output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    EXPECT_TRUE (output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     ASSERT_TRUE (gate.release()) << "opening the port took longer than the gate holds a cycle";
 
     DeviceLog log (launchpad);
@@ -490,14 +485,14 @@ TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhen
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
     EXPECT_EQ (listener.seen, juce::StringArray ("Launchpad S:in"));
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
-    EXPECT_NO_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
     launchpad.reset();
     listChanges.count = 0;
     ASSERT_TRUE (dispatchMessagesUntil (
         [&] { return devices.getOutputDevices().isEmpty() && listChanges.count > 0; }));
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
-    EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    EXPECT_FALSE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "Launchpad S:in");
 
     // Back again: listeners see the identifier go and come, as for a newly chosen device.
@@ -506,7 +501,7 @@ TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhen
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 2; }));
     EXPECT_EQ (listener.seen, juce::StringArray ({ "", "Launchpad S:in" }));
 
-    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     DeviceLog log (*launchpad);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
     EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
@@ -525,12 +520,12 @@ TEST_F (JackMidiDevicesWithServer, ChoosingAPortThatIsNotThereYetConnectsItWhenI
     devices.setLaunchpadOutput ("Launchpad S:in");
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
-    EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    EXPECT_FALSE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 3; }));
     EXPECT_EQ (listener.seen, juce::StringArray ({ "Launchpad S:in", "", "Launchpad S:in" }));
-    EXPECT_NO_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
     // Choosing none closes the port.
     devices.setLaunchpadOutput ({});
@@ -549,7 +544,7 @@ TEST_F (JackMidiDevicesWithServer, ServerThatQuitsFailsSendsAndEmptiesTheLists)
     server->stop();
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! devices.isRunning(); }, 10000));
     EXPECT_TRUE (devices.getOutputDevices().isEmpty());
-    EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    EXPECT_FALSE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 }
 
 // With long periods the port used to be unregistered before the next cycle took its last
@@ -578,14 +573,14 @@ TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
           {
               auto output = devices->openOutput ("Launchpad S:in");
               ASSERT_NE (output, nullptr);
-              output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+              EXPECT_TRUE (output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
           } },
         { "the chosen Launchpad replaced by another port",
           [&] (auto& devices)
           {
               devices->setLaunchpadOutput ("Launchpad S:in");
               ASSERT_NE (devices->getLaunchpadOutput(), nullptr);
-              devices->getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+              EXPECT_TRUE (devices->getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
               devices->setLaunchpadOutput ("Other:in");
           } },
         { "the client closed at quit",
@@ -593,7 +588,7 @@ TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
           {
               devices->setLaunchpadOutput ("Launchpad S:in");
               ASSERT_NE (devices->getLaunchpadOutput(), nullptr);
-              devices->getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+              EXPECT_TRUE (devices->getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
               devices.reset();
           } },
     };
@@ -650,7 +645,7 @@ TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunch
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return serverChanges.count == 1 && listChanges.count > 0; }));
     EXPECT_TRUE (devices.getOutputDevices().isEmpty());
     EXPECT_TRUE (devices.getInputDevices().isEmpty());
-    EXPECT_ANY_THROW (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    EXPECT_FALSE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
 
     // Back under the same name, with the devices around it: everything chosen works again.
     ASSERT_TRUE (server->restart());
@@ -665,7 +660,7 @@ TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunch
     EXPECT_GT (listChanges.count, 0);
     EXPECT_EQ (listener.seen, juce::StringArray ({ "", "Launchpad S:in" }));
 
-    devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0));
+    EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
     DeviceLog log (*launchpad);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
     EXPECT_EQ (log.received[0].bytes, (Bytes{ 0xB0, 0x00, 0x00 }));

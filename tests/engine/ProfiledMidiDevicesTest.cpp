@@ -38,11 +38,12 @@ struct ProfiledDevicesFixture : public ::testing::Test
         devices.setLaunchpadOutput (id);
     }
 
-    void send (const MidiBytes& bytes)
+    /** Sends through the profiled output; returns whether the send went out. */
+    bool send (const MidiBytes& bytes)
     {
         auto* output = profiled.getLaunchpadOutput();
-        ASSERT_NE (output, nullptr);
-        output->sendMessageNow (message (bytes));
+        EXPECT_NE (output, nullptr);
+        return output != nullptr && output->sendMessageNow (message (bytes));
     }
 
     /** What the output received since the last call. */
@@ -72,9 +73,9 @@ TEST_F (ProfiledDevicesFixture, ClassicDeviceGetsTheEngineOwnOutputAndBytes)
     EXPECT_EQ (profiled.getLaunchpadOutput(), devices.getLaunchpadOutput());
     EXPECT_TRUE (profiled.getProfile().isClassic());
 
-    send (reset);
-    send (greenTopLeftPad);
-    send (reset);
+    EXPECT_TRUE (send (reset));
+    EXPECT_TRUE (send (greenTopLeftPad));
+    EXPECT_TRUE (send (reset));
     EXPECT_EQ (receivedSinceLastCall ("lp"), (std::vector<MidiBytes>{ reset, greenTopLeftPad, reset }));
 }
 
@@ -95,15 +96,15 @@ TEST_F (ProfiledDevicesFixture, FirstResetEntersEveryLaterResetDarkensAndHandsBa
         EXPECT_NE (profiled.getLaunchpadOutput(), devices.getLaunchpadOutput());
         EXPECT_EQ (profiled.getProfile().name, model.name);
 
-        send (reset);
+        EXPECT_TRUE (send (reset));
         EXPECT_EQ (receivedSinceLastCall (id), std::vector<MidiBytes>{ model.enter });
 
-        send (greenTopLeftPad);
+        EXPECT_TRUE (send (greenTopLeftPad));
         EXPECT_EQ (receivedSinceLastCall (id).size(), 1u);
 
         // The editor closing, then the shut-down: both darken everything and hand the device back.
         for (int i = 0; i < 2; ++i)
-            send (reset);
+            EXPECT_TRUE (send (reset));
 
         const auto once = glim::darkeningSequence (model);
         auto twice = once;
@@ -117,26 +118,26 @@ TEST_F (ProfiledDevicesFixture, TakeoverResetThatFailedLeavesTheNextResetAnEnter
     choose ("lp", "LPMiniMK3 MIDI Out");
     devices.failSend ("lp");
 
-    EXPECT_ANY_THROW (send (reset));
-    send (reset);
+    EXPECT_FALSE (send (reset));
+    EXPECT_TRUE (send (reset));
     EXPECT_EQ (receivedSinceLastCall ("lp"), std::vector<MidiBytes>{ profile ("LPMiniMK3").enter });
 }
 
 TEST_F (ProfiledDevicesFixture, EachNewChoiceStartsWithAFreshTakeover)
 {
     choose ("a", "LPMiniMK3 MIDI Out");
-    send (reset);
+    EXPECT_TRUE (send (reset));
     choose ("b", "Launchpad MK2");
-    send (reset);
+    EXPECT_TRUE (send (reset));
     choose ("a", "LPMiniMK3 MIDI Out");
-    send (reset);
+    EXPECT_TRUE (send (reset));
 
     EXPECT_EQ (devices.getReceived ("a").size(), 2u);
     EXPECT_EQ (bytesOf (devices.getReceived ("a").back()), profile ("LPMiniMK3").enter);
     EXPECT_EQ (bytesOf (devices.getReceived ("b").back()), profile ("Launchpad MK2").enter);
 
     choose ("a", "LPMiniMK3 MIDI Out"); // the same choice again: still taken over
-    send (reset);
+    EXPECT_TRUE (send (reset));
     EXPECT_EQ (bytesOf (devices.getReceived ("a").back()), profile ("LPMiniMK3").leave);
 
     devices.setLaunchpadOutput ({});
@@ -177,7 +178,11 @@ class ReopeningDevices : public glim::MidiDevices
 public:
     struct Handle : public Output
     {
-        void sendMessageNow (const juce::MidiMessage& m) override { received.push_back (bytesOf (m)); }
+        bool sendMessageNow (const juce::MidiMessage& m) override
+        {
+            received.push_back (bytesOf (m));
+            return true;
+        }
         std::vector<MidiBytes> received;
     };
 
@@ -244,7 +249,7 @@ TEST (ProfiledMidiDevicesReopen, ReopenedRgbOutputIsEnteredAgainWhateverAddressI
         auto* first = devices.current;
 
         ASSERT_NE (profiled.getLaunchpadOutput(), nullptr);
-        profiled.getLaunchpadOutput()->sendMessageNow (message (reset)); // the takeover
+        EXPECT_TRUE (profiled.getLaunchpadOutput()->sendMessageNow (message (reset))); // the takeover
         ASSERT_EQ (first->received, std::vector<MidiBytes>{ model.enter });
 
         if (c.reopenedThroughTheProfile)
@@ -254,8 +259,8 @@ TEST (ProfiledMidiDevicesReopen, ReopenedRgbOutputIsEnteredAgainWhateverAddressI
 
         auto* output = profiled.getLaunchpadOutput();
         ASSERT_NE (output, nullptr);
-        output->sendMessageNow (message (reset)); // the takeover of the reopened device
-        output->sendMessageNow (message (greenTopLeftPad));
+        EXPECT_TRUE (output->sendMessageNow (message (reset))); // the takeover of the reopened device
+        EXPECT_TRUE (output->sendMessageNow (message (greenTopLeftPad)));
 
         auto* second = devices.current;
         ASSERT_EQ (second->received.size(), 2u);

@@ -62,7 +62,7 @@ TEST (SimulatedMidiDevices, OutputFailsItsNthNextSendWithoutReceivingIt)
     {
         try
         {
-            output->sendMessageNow (message (0x90, note, 0x3C));
+            EXPECT_TRUE (output->sendMessageNow (message (0x90, note, 0x3C)));
         }
         catch (const std::exception&)
         {
@@ -91,12 +91,12 @@ TEST (SimulatedMidiDevices, UnpluggedDeviceLeavesTheListsAndItsOpenHandleFails)
     EXPECT_EQ (devices.getOutputDevices().size(), 1);
     EXPECT_EQ (devices.getOutputDevices()[0].identifier, "b");
     EXPECT_TRUE (devices.openOutput ("a") == nullptr);
-    EXPECT_ANY_THROW (launchpad->sendMessageNow (message (0xB0, 0, 0)));
+    EXPECT_FALSE (launchpad->sendMessageNow (message (0xB0, 0, 0)));
     EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "a") << "the choice stays, like a device manager's";
 
     // Plugged in again it is a new device; the old handle stays dead.
     devices.addOutput ("a", "Launchpad");
-    EXPECT_ANY_THROW (launchpad->sendMessageNow (message (0xB0, 0, 0)));
+    EXPECT_FALSE (launchpad->sendMessageNow (message (0xB0, 0, 0)));
     EXPECT_TRUE (devices.openOutput ("a") != nullptr);
 }
 
