@@ -50,8 +50,7 @@ restart_jack_server() {
     start_pipewire_server
     return
   fi
-  kill "$jackd_pid" 2>/dev/null || true
-  wait "$jackd_pid" 2>/dev/null || true
+  stop_processes "$jackd_pid"
   local _
   for _ in 1 2 3 4 5; do
     launch_jackd && return 0
@@ -106,13 +105,18 @@ CONF
   return 1
 }
 
-stop_pipewire_server() {
+# Ends the given processes of this shell (empty ones are skipped) and waits for each.
+stop_processes() {
   local started
-  for started in "${wireplumber_pid:-}" "${pipewire_pid:-}"; do
+  for started in "$@"; do
     [ -n "$started" ] || continue
     kill "$started" 2>/dev/null || true
     wait "$started" 2>/dev/null || true
   done
+}
+
+stop_pipewire_server() {
+  stop_processes "${wireplumber_pid:-}" "${pipewire_pid:-}"
   wireplumber_pid="" pipewire_pid=""
 }
 
@@ -204,26 +208,57 @@ connect_tones_to_app() {
 
 # Stops the stand-in devices; their ports leave the server, which keeps running.
 stop_device_tool() {
-  local started
-  for started in "${device_holder_pid:-}" "${device_pid:-}"; do
-    [ -n "$started" ] || continue
-    kill "$started" 2>/dev/null || true
-    wait "$started" 2>/dev/null || true
-  done
+  stop_processes "${device_holder_pid:-}" "${device_pid:-}"
   device_holder_pid="" device_pid=""
   rm -f "$work/device.in"
 }
 
 stop_jack_devices() {
   stop_device_tool
-  if [ -n "${jackd_pid:-}" ]; then
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-  fi
+  stop_processes "${jackd_pid:-}"
   jackd_pid=""
   stop_pipewire_server
   if [ -n "${dbus_pid:-}" ]; then
     kill "$dbus_pid" 2>/dev/null || true
   fi
   dbus_pid=""
+}
+
+# --- For the end-to-end tests --------------------------------------------------------------------
+
+# Starts the server a test asks for: jackd (the default) or pipewire.
+start_test_server() {
+  if [ "${1:-jackd}" = pipewire ]; then start_pipewire_server; else start_jack_server; fi
+}
+
+# Ends a test run (its EXIT trap): the app killed if it still runs, the stand-in and the server
+# stopped, and the test's HOME removed unless a check failed.
+end_jack_test() {
+  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+  stop_jack_devices
+  if [ "$failures" -eq 0 ]; then rm -rf "$HOME"; else echo "files kept in $HOME"; fi
+}
+
+# Prints the stand-in Launchpad's messages from line N of its record on, as "B0 00 00" lines.
+received_from() { tail -n +"$1" "$work/device.rec" | cut -d' ' -f2-; }
+
+# Waits until the record holds at least N lines.
+wait_for_records() {
+  for _ in $(seq 1 300); do
+    [ "$(wc -l <"$work/device.rec" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# Polls the stand-in's picture until it equals the expected one; prints the last picture read.
+wait_for_pads() {
+  local pads=""
+  for _ in $(seq 1 50); do
+    pads=$(ask_device pads)
+    [ "$pads" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "$pads"
+  return 1
 }

@@ -16,31 +16,8 @@ unset DISPLAY
 
 new_home headless
 work="$HOME"
-cleanup() {
-  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  stop_jack_devices
-  if [ "$failures" -eq 0 ]; then rm -rf "$HOME"; else echo "files kept in $HOME"; fi
-}
-trap cleanup EXIT
+trap end_jack_test EXIT
 
-received_from() { tail -n +"$1" "$work/device.rec" | cut -d' ' -f2-; }
-wait_for_records() {
-  for _ in $(seq 1 300); do
-    [ "$(wc -l <"$work/device.rec" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
-    sleep 0.02
-  done
-  return 1
-}
-wait_for_pads() {
-  local pads=""
-  for _ in $(seq 1 50); do
-    pads=$(ask_device pads)
-    [ "$pads" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "$pads"
-  return 1
-}
 wait_for_log() {
   for _ in $(seq 1 100); do
     grep -q "$1" "$log" 2>/dev/null && return 0

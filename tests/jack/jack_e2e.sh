@@ -29,18 +29,8 @@ fail() {
 
 new_home "jack-e2e-$server_kind"
 work="$HOME"
-cleanup() {
-  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  stop_jack_devices
-  if [ "$failures" -eq 0 ]; then rm -rf "$HOME"; else echo "files kept in $HOME"; fi
-}
-trap cleanup EXIT
-
-if [ "$server_kind" = pipewire ]; then
-  start_pipewire_server || exit 1
-else
-  start_jack_server || exit 1
-fi
+trap end_jack_test EXIT
+start_test_server "$server_kind" || exit 1
 start_jack_devices || exit 1
 
 # Only one instance of the app runs on a machine at a time: an app that leaves without writing its
@@ -68,18 +58,6 @@ launch_own_app() {
 now() { date +%s.%N | cut -c1-14; }
 elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.1f", a - b }'; }
 
-# Prints the device's messages from line N of the record on, as "B0 00 00" lines.
-received_from() { tail -n +"$1" "$work/device.rec" | cut -d' ' -f2-; }
-
-# Waits until the record holds at least N lines.
-wait_for_records() {
-  for _ in $(seq 1 300); do
-    [ "$(wc -l <"$work/device.rec")" -ge "$1" ] && return 0
-    sleep 0.02
-  done
-  return 1
-}
-
 # Prints the editor's on-screen pads as colour codes, the same way the stand-in prints its own.
 screen_pads() {
   local shot="$HOME/pads.png" row column x y colour line
@@ -98,18 +76,6 @@ screen_pads() {
     done
     echo "$line"
   done
-}
-
-# Polls the stand-in's picture until it equals the expected one; prints the last picture read.
-wait_for_pads() {
-  local expected="$1" pads=""
-  for _ in $(seq 1 50); do
-    pads=$(ask_device pads)
-    [ "$pads" = "$expected" ] && return 0
-    sleep 0.1
-  done
-  echo "$pads"
-  return 1
 }
 
 dark=$(for _ in 1 2 3 4 5 6 7 8; do echo "12 12 12 12 12 12 12 12"; done)

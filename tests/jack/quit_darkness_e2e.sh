@@ -18,18 +18,8 @@ require_display
 
 new_home "quit-$server_kind"
 work="$HOME"
-cleanup() {
-  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
-  stop_jack_devices
-  if [ "$failures" -eq 0 ]; then rm -rf "$HOME"; else echo "files kept in $HOME"; fi
-}
-trap cleanup EXIT
-
-if [ "$server_kind" = pipewire ]; then
-  start_pipewire_server || exit 1
-else
-  start_jack_server || exit 1
-fi
+trap end_jack_test EXIT
+start_test_server "$server_kind" || exit 1
 start_jack_devices || exit 1
 write_app_settings "Launchpad S:in"
 wait_for_other_instances
@@ -41,11 +31,7 @@ for run in $(seq 1 "$runs"); do
   before=$(wc -l <"$work/device.rec")
   launch_app || continue
   # The reset, the takeover's 17 messages and the full repaint's 64 pads.
-  for _ in $(seq 1 300); do
-    [ "$(wc -l <"$work/device.rec")" -ge $((before + 82)) ] && break
-    sleep 0.02
-  done
-  [ "$(wc -l <"$work/device.rec")" -ge $((before + 82)) ] || fail "run $run: no takeover"
+  wait_for_records $((before + 82)) || fail "run $run: no takeover"
   stop_app
   pid=""
   sleep "$settle"

@@ -60,11 +60,7 @@ TEST (SimulatedMidiDevices, OutputFailsItsNthNextSendWithoutReceivingIt)
     int failures = 0;
     for (uint8_t note = 0; note < 5; ++note)
     {
-        try
-        {
-            EXPECT_TRUE (output->sendMessageNow (message (0x90, note, 0x3C)));
-        }
-        catch (const std::exception&)
+        if (! output->sendMessageNow (message (0x90, note, 0x3C)))
         {
             EXPECT_EQ (note, 2) << "only the third send fails";
             ++failures;
