@@ -162,9 +162,11 @@ choose_item() {
         xdotool mousemove "$x" "$y"
         sleep 0.1
         xdotool click 1
-        close_list || fail "the chooser list stayed open after choosing at $3 $4"
-        sleep 0.4 # a few ticks, as after click_at
-        return 0
+        # A list still open did not take the click (it was still being laid out): try again.
+        if close_list; then
+          sleep 0.4 # a few ticks, as after click_at
+          return 0
+        fi
       fi
       close_list escape || click_at 4 4
     fi

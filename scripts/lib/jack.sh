@@ -92,16 +92,22 @@ CONF
     DBUS_SESSION_BUS_ADDRESS=$(cat "$dir/dbus.address")
     export DBUS_SESSION_BUS_ADDRESS
   fi
-  pipewire >"$work/pipewire.log" 2>&1 &
-  pipewire_pid=$!
-  wireplumber >"$work/wireplumber.log" 2>&1 &
-  wireplumber_pid=$!
-  for _ in $(seq 1 200); do
-    jack_lsp 2>/dev/null | grep -q '^Null Input:capture_FL$' && return 0
-    kill -0 "$pipewire_pid" 2>/dev/null || break
-    sleep 0.05
+  # A PipeWire started right after another one left may come up without its nodes on a busy
+  # machine: it gets one more try.
+  local attempt
+  for attempt in 1 2; do
+    pipewire >"$work/pipewire.log" 2>&1 &
+    pipewire_pid=$!
+    wireplumber >"$work/wireplumber.log" 2>&1 &
+    wireplumber_pid=$!
+    for _ in $(seq 1 300); do
+      jack_lsp 2>"$work/jack_lsp.err" | grep -q '^Null Input:capture_FL$' && return 0
+      kill -0 "$pipewire_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    stop_pipewire_server
   done
-  echo "PipeWire did not start: $(tail -n 2 "$work/pipewire.log" | tr '\n' ' ')" >&2
+  echo "PipeWire did not start: $(tail -n 2 "$work/pipewire.log" "$work/jack_lsp.err" | tr '\n' ' ')" >&2
   return 1
 }
 

@@ -40,6 +40,7 @@ AudioDeviceKeeper::AudioDeviceKeeper (juce::AudioDeviceManager& deviceManagerToU
 
 AudioDeviceKeeper::~AudioDeviceKeeper()
 {
+    stopTimer();
     jack.removeServerListener (this);
 }
 
@@ -93,6 +94,18 @@ bool AudioDeviceKeeper::checkOpenedDevice (const juce::String& whose)
         return true;
 
     const auto current = describeCurrent();
+
+    // The chosen device is there but would not open (its ports refused, or not all there yet).
+    if (current == describeSaved (*saved))
+    {
+        auto* device = deviceManager.getCurrentAudioDevice();
+        const auto error = device != nullptr ? device->getLastError() : juce::String();
+        appLog ("WARNING: " + whose + " audio device " + current + " did not open"
+                + (error.isNotEmpty() ? ": " + error : juce::String()) + " (the " + whose
+                + " choice is kept)");
+        return false;
+    }
+
     appLog (
         "WARNING: " + whose + " audio device " + describeSaved (*saved) + " is missing; "
         + (current.isNotEmpty() ? "opened " + current + " instead" : juce::String ("no audio device is open"))
@@ -112,6 +125,7 @@ void AudioDeviceKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
 
     if (! running)
     {
+        stopTimer();
         appLog ("Audio device stopped: the JACK server went away");
         return;
     }
@@ -119,16 +133,40 @@ void AudioDeviceKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
     if (! cameBack || isSavedDeviceOpen (*saved))
         return;
 
+    attemptsLeft = reopenAttempts;
+    startTimer (reopenRetryMilliseconds);
+}
+
+bool AudioDeviceKeeper::reopen (const juce::XmlElement& chosen)
+{
     // JUCE's JACK device type lists the server's clients once; a new server has new ones.
     for (auto* type : deviceManager.getAvailableDeviceTypes())
         if (type->getTypeName() == jackTypeName)
             type->scanForDevices();
 
     deviceManager.closeAudioDevice();
-    deviceManager.initialise (inputChannels, outputChannels, saved.get(), true);
+    deviceManager.initialise (inputChannels, outputChannels, &chosen, true);
+    return isSavedDeviceOpen (chosen);
+}
 
-    if (checkOpenedDevice())
+void AudioDeviceKeeper::timerCallback()
+{
+    stopTimer();
+    const auto saved = deviceManager.createStateXml();
+
+    if (saved == nullptr || ! jack.isRunning())
+        return;
+
+    if (reopen (*saved))
+    {
         appLog ("Audio device reopened: " + describeSaved (*saved));
+        return;
+    }
+
+    if (--attemptsLeft > 0)
+        startTimer (reopenRetryMilliseconds);
+    else
+        checkOpenedDevice();
 }
 
 } // namespace glim

@@ -14,11 +14,17 @@ class JackMidiDevices;
     keeps it as the chosen setup (createStateXml) while another device stands in, and that is what
     the app saves at quit. Message thread.
 */
-class AudioDeviceKeeper : private juce::ChangeListener
+class AudioDeviceKeeper : private juce::ChangeListener, private juce::Timer
 {
 public:
     /** The setup's name of JUCE's JACK audio device type. */
     static constexpr const char* jackTypeName = "JACK";
+
+    /** A server that is back may still be bringing its clients up (PipeWire's nodes come a moment
+        after its JACK interface answers): opening the saved setup is tried this many times, this
+        far apart, before the WARNING. */
+    static constexpr int reopenAttempts = 5;
+    static constexpr int reopenRetryMilliseconds = 1000;
 
     /** The device manager has been initialised from the saved setup, with the given numbers of
         channels; the keeper opens it again the same way. */
@@ -40,6 +46,10 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    /** Opens the chosen setup again; true when it is open. */
+    bool reopen (const juce::XmlElement& chosen);
     bool isSavedDeviceOpen (const juce::XmlElement& savedSetup) const;
     juce::String describeCurrent() const;
 
@@ -47,6 +57,7 @@ private:
     JackMidiDevices& jack;
     const int inputChannels, outputChannels;
     bool jackWasRunning;
+    int attemptsLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceKeeper)
 };
