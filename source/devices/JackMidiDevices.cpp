@@ -371,19 +371,19 @@ void JackMidiDevices::drain (const Port& port)
     const auto limit = juce::jlimit (10.0, (double) drainLimitMilliseconds, 4.0 * periodMs + 10.0);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     bool emptied = false;
-    uint32_t cycleAtEmpty = 0;
+    uint64_t cycleAtEmpty = 0;
 
     while (juce::Time::getMillisecondCounterHiRes() - start < limit && ! serverGone.load())
     {
         if (! emptied && port.ring.isEmpty())
         {
             emptied = true;
-            cycleAtEmpty = cyclesDone.load();
+            cycleAtEmpty = port.cyclesServed.load();
         }
 
         // The cycle that took the last message may still be running when the ring shows empty:
-        // two cycle ends after that, one whole cycle has run after the messages left.
-        if (emptied && cyclesDone.load() - cycleAtEmpty >= 2)
+        // once two more cycles have begun serving the port, one whole cycle ran after it.
+        if (emptied && port.cyclesServed.load() - cycleAtEmpty >= 2)
             return;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -622,7 +622,6 @@ int JackMidiDevices::processCallback (uint32_t frames, void* context) noexcept
         }
     }
 
-    self.cyclesDone.fetch_add (1);
     self.processing.store (false);
     return 0;
 }

@@ -130,7 +130,6 @@ private:
     // The ports the process callback serves; a slot is emptied before its port goes away.
     std::array<std::atomic<Port*>, maxOpenPorts> slots;
     std::atomic<bool> processing{ false };
-    std::atomic<uint32_t> cyclesDone{ 0 };
 
     // Every registered port, for reconnection; message thread only.
     std::vector<Port*> openPorts;
