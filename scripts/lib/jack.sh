@@ -168,7 +168,7 @@ ask_device() {
   return 1
 }
 
-# Writes the app's main settings into the current HOME: audio through JACK (JUCE's JACK back end,
+# Writes the app's main settings into the current HOME: audio through JACK (the app's JACK client,
 # jackd's own ports, or PipeWire's null source and sink), and, when given, a Launchpad chosen
 # among the JACK ports.
 write_app_settings() {

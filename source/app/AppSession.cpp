@@ -5,6 +5,8 @@
 #include "core/LogLine.h"
 #include "core/ProductInfo.h"
 #include "devices/CombinedMidiDevices.h"
+#include "devices/JackAudioDeviceType.h"
+#include "devices/JackClient.h"
 #include "devices/JackMidiDevices.h"
 #include "devices/JuceMidiDevices.h"
 #include "engine/EngineClock.h"
@@ -17,8 +19,9 @@ namespace glim
 
 namespace
 {
-// JUCE's JACK audio back end takes the app's own name for its client.
-const char* const jackMidiClientName = "Glimmerbar MIDI";
+// The JACK client of the session being made, for the device types the holder's device manager
+// needs before it initialises (see createPluginFilter). One session at a time, as one holder.
+JackClient* jackClientOfNewSession = nullptr;
 
 bool lists (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& nameOrIdentifier)
 {
@@ -46,15 +49,26 @@ juce::PropertiesFile::Options AppSession::makeSettingsOptions (const juce::Strin
     return options;
 }
 
+void AppSession::addAudioDeviceTypes (juce::AudioDeviceManager& deviceManager)
+{
+    if (jackClientOfNewSession != nullptr && deviceManager.getAvailableDeviceTypes().isEmpty())
+        JackAudioDeviceType::addAppTypes (deviceManager, *jackClientOfNewSession);
+}
+
 AppSession::AppSession (const Options& options)
 {
     const auto mainSettingsOptions = makeSettingsOptions (mainSettingsSuffix, options.saveSettings);
     SettingsFileGuard::check (mainSettingsOptions.getDefaultFile());
     auto* mainSettings = new juce::PropertiesFile (mainSettingsOptions);
 
+    // One JACK client for the audio device and the MIDI ports, under the app's own name.
+    jackClient = std::make_unique<JackClient> (ProductInfo::name);
+    appLog (jackClient->isRunning() ? "JACK: client \"" + jackClient->getName() + "\"" : juce::String ("JACK: no server"));
+    jackClientOfNewSession = jackClient.get();
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
         mainSettings, true, juce::String(), nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+    jackClientOfNewSession = nullptr;
 
     // The holder has loaded the saved state. When the processor refused it or a value in it,
     // the file is kept as it was, and the state in force replaces the stored one, so that the
@@ -71,11 +85,9 @@ AppSession::AppSession (const Options& options)
     applyParameterOverrides (options.overrides);
 
     juceMidiDevices = std::make_unique<JuceMidiDevices> (pluginHolder->deviceManager);
-    jackMidiDevices = std::make_unique<JackMidiDevices> (jackMidiClientName);
-    appLog (jackMidiDevices->isRunning() ? "JACK MIDI: client \"" + jackMidiDevices->getClientName() + "\""
-                                         : juce::String ("JACK MIDI: no server"));
+    jackMidiDevices = std::make_unique<JackMidiDevices> (*jackClient);
     midiDevices = std::make_unique<CombinedMidiDevices> (*juceMidiDevices, *jackMidiDevices, mainSettings);
-    audioDeviceKeeper = std::make_unique<AudioDeviceKeeper> (pluginHolder->deviceManager, *jackMidiDevices,
+    audioDeviceKeeper = std::make_unique<AudioDeviceKeeper> (pluginHolder->deviceManager, *jackClient,
                                                              pluginHolder->getNumInputChannels(),
                                                              pluginHolder->getNumOutputChannels());
 

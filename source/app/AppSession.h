@@ -16,6 +16,7 @@ class AppProcessor;
 class AudioDeviceKeeper;
 class CombinedMidiDevices;
 class EngineClock;
+class JackClient;
 class JackMidiDevices;
 class JuceMidiDevices;
 class LaunchpadEngine;
@@ -63,6 +64,12 @@ public:
     /** Options of the two settings files; only the suffix differs. */
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& suffix, bool save = true);
 
+    /** Gives a device manager that has no device types yet the app's own (JUCE's system type and
+        the JACK type on the session's client), while a session is being made. The standalone
+        holder initialises its device manager in its constructor, right after it has made the
+        processor: the processor's factory calls this in between. */
+    static void addAudioDeviceTypes (juce::AudioDeviceManager& deviceManager);
+
     /** File name suffixes of the main settings (audio device, Launchpad) and the MCU settings. */
     static constexpr const char* mainSettingsSuffix = ".settings";
     static constexpr const char* mcuSettingsSuffix = ".mcu";
@@ -72,7 +79,9 @@ private:
     void applyAudioDeviceOverride (const CommandLine::Overrides& overrides);
     void applyDeviceOverrides (const CommandLine::Overrides& overrides);
 
-    // Destroyed in reverse order: the engine first, the holder with the device manager last.
+    // Destroyed in reverse order: the engine first, the holder with the device manager, then the
+    // JACK client, last.
+    std::unique_ptr<JackClient> jackClient;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<JuceMidiDevices> juceMidiDevices;
     std::unique_ptr<JackMidiDevices> jackMidiDevices;

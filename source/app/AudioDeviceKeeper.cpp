@@ -1,7 +1,7 @@
 #include "app/AudioDeviceKeeper.h"
 
 #include "core/LogLine.h"
-#include "devices/JackMidiDevices.h"
+#include "devices/JackAudioDeviceType.h"
 
 namespace glim
 {
@@ -27,21 +27,20 @@ SavedNames readSaved (const juce::XmlElement& setup)
 } // namespace
 
 AudioDeviceKeeper::AudioDeviceKeeper (juce::AudioDeviceManager& deviceManagerToUse,
-                                      JackMidiDevices& jackToUse, int inputChannelsToUse,
+                                      JackClient& jackToUse, int inputChannelsToUse,
                                       int outputChannelsToUse)
     : deviceManager (deviceManagerToUse)
     , jack (jackToUse)
     , inputChannels (inputChannelsToUse)
     , outputChannels (outputChannelsToUse)
-    , jackWasRunning (jack.isRunning())
 {
-    jack.addServerListener (this);
+    jack.addListener (this);
 }
 
 AudioDeviceKeeper::~AudioDeviceKeeper()
 {
     stopTimer();
-    jack.removeServerListener (this);
+    jack.removeListener (this);
 }
 
 juce::String AudioDeviceKeeper::describe (const juce::String& type, const juce::String& input,
@@ -113,35 +112,36 @@ bool AudioDeviceKeeper::checkOpenedDevice (const juce::String& whose)
     return false;
 }
 
-void AudioDeviceKeeper::changeListenerCallback (juce::ChangeBroadcaster*)
+bool AudioDeviceKeeper::savedSetupIsJack() const
 {
-    const bool running = jack.isRunning();
-    const bool cameBack = running && ! jackWasRunning;
-    jackWasRunning = running;
     const auto saved = deviceManager.createStateXml();
+    return saved != nullptr && readSaved (*saved).type == JackAudioDeviceType::name;
+}
 
-    if (saved == nullptr || readSaved (*saved).type != jackTypeName)
+void AudioDeviceKeeper::jackServerGone()
+{
+    if (! savedSetupIsJack())
         return;
 
-    if (! running)
-    {
-        stopTimer();
-        appLog ("Audio device stopped: the JACK server went away");
-        return;
-    }
+    stopTimer();
+    appLog ("Audio device stopped: the JACK server went away");
+}
 
-    if (! cameBack || isSavedDeviceOpen (*saved))
+void AudioDeviceKeeper::jackServerStarted()
+{
+    if (! savedSetupIsJack())
         return;
 
+    // A server that is back may still be bringing its clients up.
     attemptsLeft = reopenAttempts;
     startTimer (reopenRetryMilliseconds);
 }
 
 bool AudioDeviceKeeper::reopen (const juce::XmlElement& chosen)
 {
-    // JUCE's JACK device type lists the server's clients once; a new server has new ones.
+    // The JACK device type lists the server's clients when asked; a new server has new ones.
     for (auto* type : deviceManager.getAvailableDeviceTypes())
-        if (type->getTypeName() == jackTypeName)
+        if (type->getTypeName() == JackAudioDeviceType::name)
             type->scanForDevices();
 
     deviceManager.closeAudioDevice();
@@ -157,7 +157,8 @@ void AudioDeviceKeeper::timerCallback()
     if (saved == nullptr || ! jack.isRunning())
         return;
 
-    if (reopen (*saved))
+    // A JACK device that stayed open has its ports on the new server already.
+    if (isSavedDeviceOpen (*saved) || reopen (*saved))
     {
         appLog ("Audio device reopened: " + describeSaved (*saved));
         return;

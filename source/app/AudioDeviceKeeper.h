@@ -1,25 +1,24 @@
 #pragma once
 
+#include "devices/JackClient.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace glim
 {
-class JackMidiDevices;
 
 /**
     Keeps the audio device the user chose. At start it says in the log when the saved device is
-    missing and what was opened in its place (JUCE opens its first device quietly); when the JACK
-    server comes back after it went away, or appears after a start without it, it opens the saved
-    setup again so that the meter resumes. The saved choice itself stays in the settings: JUCE
+    missing and what was opened in its place (JUCE opens its first device quietly). A JACK device
+    stays open while its server is away and comes back with it; the keeper says so in the log,
+    and when the saved JACK setup was not open (the server appeared after a start without it) it
+    opens it once the server is there, so that the meter resumes. The saved choice itself stays in the settings: JUCE
     keeps it as the chosen setup (createStateXml) while another device stands in, and that is what
     the app saves at quit. Message thread.
 */
-class AudioDeviceKeeper : private juce::ChangeListener, private juce::Timer
+class AudioDeviceKeeper : private JackClient::Listener, private juce::Timer
 {
 public:
-    /** The setup's name of JUCE's JACK audio device type. */
-    static constexpr const char* jackTypeName = "JACK";
-
     /** A server that is back may still be bringing its clients up (PipeWire's nodes come a moment
         after its JACK interface answers): opening the saved setup is tried this many times, this
         far apart, before the WARNING. */
@@ -28,7 +27,7 @@ public:
 
     /** The device manager has been initialised from the saved setup, with the given numbers of
         channels; the keeper opens it again the same way. */
-    AudioDeviceKeeper (juce::AudioDeviceManager& deviceManager, JackMidiDevices& jack, int inputChannels,
+    AudioDeviceKeeper (juce::AudioDeviceManager& deviceManager, JackClient& jack, int inputChannels,
                        int outputChannels);
     ~AudioDeviceKeeper() override;
 
@@ -45,8 +44,10 @@ public:
     static juce::String describeSaved (const juce::XmlElement& savedSetup);
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void jackServerStarted() override;
+    void jackServerGone() override;
     void timerCallback() override;
+    bool savedSetupIsJack() const;
 
     /** Opens the chosen setup again; true when it is open. */
     bool reopen (const juce::XmlElement& chosen);
@@ -54,9 +55,8 @@ private:
     juce::String describeCurrent() const;
 
     juce::AudioDeviceManager& deviceManager;
-    JackMidiDevices& jack;
+    JackClient& jack;
     const int inputChannels, outputChannels;
-    bool jackWasRunning;
     int attemptsLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceKeeper)

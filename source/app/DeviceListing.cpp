@@ -2,6 +2,7 @@
 
 #include "core/LaunchpadProfile.h"
 #include "devices/CombinedMidiDevices.h"
+#include "devices/JackAudioDeviceType.h"
 #include "devices/JackMidiDevices.h"
 #include "devices/JuceMidiDevices.h"
 
@@ -49,7 +50,10 @@ juce::StringArray DeviceListing::makeLines (const juce::Array<juce::MidiDeviceIn
 
 juce::StringArray DeviceListing::listThisMachine()
 {
+    // A short-lived client of its own: the running app's may be there too.
+    JackClient jack ("Glimmerbar devices");
     juce::AudioDeviceManager audio;
+    JackAudioDeviceType::addAppTypes (audio, jack);
     std::vector<AudioType> audioTypes;
 
     for (auto* type : audio.getAvailableDeviceTypes())
@@ -60,7 +64,7 @@ juce::StringArray DeviceListing::listThisMachine()
     }
 
     JuceMidiDevices juceDevices (audio);
-    JackMidiDevices jackDevices ("Glimmerbar devices");
+    JackMidiDevices jackDevices (jack);
     CombinedMidiDevices devices (juceDevices, jackDevices, nullptr);
     return makeLines (devices.getOutputDevices(), devices.getInputDevices(), audioTypes);
 }

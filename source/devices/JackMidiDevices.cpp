@@ -14,12 +14,6 @@
 namespace glim
 {
 
-namespace
-{
-// libjack reports a missing server on stderr; the lists being empty says the same.
-void ignoreJackMessage (const char*) {}
-} // namespace
-
 /** A port of the client with its ring; the process callback reads it through a slot. */
 struct JackMidiDevices::Port
 {
@@ -46,8 +40,8 @@ struct JackMidiDevices::Port
     sem_t arrived;
     std::atomic<uint32_t> dropped{ 0 };
 
-    // Set when the connection to the target was made, cleared when making it failed; the graph
-    // itself shows a new connection only a cycle later.
+    // Set when the connection to the target was made or found, cleared when there was none to
+    // make or the server went.
     std::atomic<bool> linked{ false };
 
     // An output's ring is drained only from the first cycle that began after its connection was
@@ -70,12 +64,10 @@ public:
 
     bool sendMessageNow (const juce::MidiMessage& message) override
     {
-        // Not connected (its peer or the server has gone), or the ring is full.
-        if (owner.serverGone.load() || owner.client == nullptr || port->port.load() == nullptr
-            || ! port->linked.load() || jack_port_by_name (owner.client, port->target.toRawUTF8()) == nullptr)
-            return false;
-
-        return port->ring.push (message.getRawData(), (size_t) message.getRawDataSize());
+        // Not connected (its peer or the server has gone, or a patchbay undid the connection),
+        // or the ring is full.
+        return owner.isConnected (*port)
+               && port->ring.push (message.getRawData(), (size_t) message.getRawDataSize());
     }
 
     JackMidiDevices& owner;
@@ -98,6 +90,7 @@ public:
     ~JackInput() override
     {
         stop();
+        owner.droppedByClosedInputs.fetch_add (port->dropped.load());
         owner.unregisterPort (*port);
     }
 
@@ -146,60 +139,25 @@ private:
 };
 
 //==============================================================================
-JackMidiDevices::JackMidiDevices (const juce::String& clientName)
-    : requestedName (clientName)
+JackMidiDevices::JackMidiDevices (JackClient& clientToUse)
+    : client (clientToUse)
 {
     for (auto& slot : slots)
         slot.store (nullptr);
 
-    jack_set_error_function (ignoreJackMessage);
-    jack_set_info_function (ignoreJackMessage);
-    serverWake.addListener (this);
-
-    if (! openClient())
-        startTimer (serverRetryMilliseconds);
+    client.addListener (this);
+    client.addProcessor (*this);
 }
 
-bool JackMidiDevices::openClient()
+JackMidiDevices::~JackMidiDevices()
 {
-    jack_status_t status{};
-    client = jack_client_open (requestedName.toRawUTF8(), JackNoStartServer, &status);
-
-    if (client == nullptr)
-        return false;
-
-    clientPrefix = juce::String (juce::CharPointer_UTF8 (jack_get_client_name (client))) + ":";
-    serverGone.store (false);
-    jack_set_process_callback (client, processCallback, this);
-    jack_set_port_registration_callback (client, portRegistrationCallback, this);
-    jack_on_shutdown (client, shutdownCallback, this);
-    serverWake.arm();
-
-    if (jack_activate (client) != 0)
-    {
-        jack_client_close (client);
-        client = nullptr;
-        clientPrefix.clear();
-        return false;
-    }
-
-    hadClient = true;
-    return true;
+    launchpadOutput.reset();
+    client.removeProcessor (*this);
+    client.removeListener (this);
 }
 
-void JackMidiDevices::closeClient()
+void JackMidiDevices::jackServerGone()
 {
-    if (client == nullptr)
-        return;
-
-    if (! serverGone.load())
-        jack_deactivate (client);
-
-    // A client whose server went away is still closed, to free what libjack holds for it.
-    jack_client_close (client);
-    client = nullptr;
-    clientPrefix.clear();
-
     for (auto* port : openPorts)
     {
         port->port.store (nullptr);
@@ -210,33 +168,13 @@ void JackMidiDevices::closeClient()
             while (! port->ring.isEmpty())
                 port->ring.pop();
     }
-}
 
-void JackMidiDevices::wakeSignalled()
-{
-    if (! serverGone.load() || client == nullptr)
-        return;
-
-    appLog ("JACK MIDI: the server went away; looking for it every "
-            + juce::String (serverRetryMilliseconds / 1000) + " s");
-    closeClient();
-    launchpadWasConnected = false;
-    startTimer (serverRetryMilliseconds);
-    serverChanges.sendChangeMessage();
+    launchpadConnected = false;
     deviceListChanges.sendSynchronousChangeMessage();
 }
 
-void JackMidiDevices::timerCallback()
+void JackMidiDevices::jackServerStarted()
 {
-    const bool isReturn = hadClient;
-
-    if (! openClient())
-        return;
-
-    stopTimer();
-    appLog ("JACK MIDI: " + juce::String (isReturn ? "the server is back" : "server found") + ", client \""
-            + getClientName() + "\"");
-
     // Ports that outlived the server get their place on the new one.
     for (auto* port : openPorts)
         attachPort (*port);
@@ -245,39 +183,19 @@ void JackMidiDevices::timerCallback()
     if (launchpadIdentifier.isNotEmpty() && launchpadOutput == nullptr)
         launchpadOutput = makeOutput (launchpadIdentifier);
 
-    launchpadWasConnected = false;
-    serverChanges.sendChangeMessage();
-    handleAsyncUpdate();
+    launchpadConnected = false;
+    jackGraphChanged();
 }
 
-JackMidiDevices::~JackMidiDevices()
+uint32_t JackMidiDevices::getDroppedInputMessages() const noexcept
 {
-    stopTimer();
-    serverWake.removeListener (this);
-    cancelPendingUpdate();
-    launchpadOutput.reset();
+    auto dropped = droppedByClosedInputs.load();
 
-    closeClient();
-}
+    for (auto* port : openPorts)
+        if (! port->isOutput)
+            dropped += port->dropped.load();
 
-bool JackMidiDevices::isRunning() const noexcept
-{
-    return client != nullptr && ! serverGone.load();
-}
-
-void JackMidiDevices::addServerListener (juce::ChangeListener* listener)
-{
-    serverChanges.addChangeListener (listener);
-}
-
-void JackMidiDevices::removeServerListener (juce::ChangeListener* listener)
-{
-    serverChanges.removeChangeListener (listener);
-}
-
-juce::String JackMidiDevices::getClientName() const
-{
-    return clientPrefix.dropLastCharacters (1);
+    return dropped;
 }
 
 bool JackMidiDevices::looksLikePortName (const juce::String& identifier)
@@ -289,17 +207,20 @@ bool JackMidiDevices::looksLikePortName (const juce::String& identifier)
 juce::Array<juce::MidiDeviceInfo> JackMidiDevices::listPorts (unsigned long flags) const
 {
     juce::Array<juce::MidiDeviceInfo> result;
+    auto* handle = client.getHandle();
 
-    if (! isRunning())
+    if (handle == nullptr)
         return result;
 
-    if (const char** names = jack_get_ports (client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags))
+    const auto ownPrefix = client.getName() + ":";
+
+    if (const char** names = jack_get_ports (handle, nullptr, JACK_DEFAULT_MIDI_TYPE, flags))
     {
         for (auto** name = names; *name != nullptr; ++name)
         {
             const juce::String fullName{ juce::CharPointer_UTF8 (*name) };
 
-            if (! fullName.startsWith (clientPrefix))
+            if (! fullName.startsWith (ownPrefix))
                 result.add ({ fullName, fullName });
         }
 
@@ -316,6 +237,22 @@ bool JackMidiDevices::portExists (const juce::String& fullName, unsigned long fl
             return true;
 
     return false;
+}
+
+bool JackMidiDevices::isConnected (const Port& port) const
+{
+    auto* jackPort = port.port.load();
+
+    if (! client.isRunning() || jackPort == nullptr || ! port.linked.load())
+        return false;
+
+    if (jack_port_connected_to (jackPort, port.target.toRawUTF8()) != 0)
+        return true;
+
+    // jackd shows a new connection only once the graph has switched, a cycle or two after it was
+    // made; after that, a connection the graph does not show was undone (in a patchbay).
+    return port.cyclesServed.load() < port.drainFromCycle.load() + graphSwitchCycles
+           && jack_port_by_name (client.getHandle(), port.target.toRawUTF8()) != nullptr;
 }
 
 juce::Array<juce::MidiDeviceInfo> JackMidiDevices::getOutputDevices()
@@ -353,7 +290,12 @@ std::unique_ptr<JackMidiDevices::Port> JackMidiDevices::registerPort (const juce
 
 bool JackMidiDevices::attachPort (Port& port)
 {
-    auto* jackPort = jack_port_register (client, port.shortName.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE,
+    auto* handle = client.getHandle();
+
+    if (handle == nullptr)
+        return false;
+
+    auto* jackPort = jack_port_register (handle, port.shortName.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE,
                                          port.isOutput ? JackPortIsOutput : JackPortIsInput, 0);
     port.port.store (jackPort);
     return jackPort != nullptr;
@@ -366,14 +308,13 @@ void JackMidiDevices::drain (const Port& port)
 
     // A few periods, and never past the limit: a server that stopped answering must not hang
     // the quit.
-    const auto periodMs =
-        1000.0 * jack_get_buffer_size (client) / juce::jmax (1u, jack_get_sample_rate (client));
+    const auto periodMs = 1000.0 * client.getBufferSize() / juce::jmax (1.0, client.getSampleRate());
     const auto limit = juce::jlimit (10.0, (double) drainLimitMilliseconds, 4.0 * periodMs + 10.0);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     bool emptied = false;
     uint64_t cycleAtEmpty = 0;
 
-    while (juce::Time::getMillisecondCounterHiRes() - start < limit && ! serverGone.load())
+    while (juce::Time::getMillisecondCounterHiRes() - start < limit && isRunning())
     {
         if (! emptied && port.ring.isEmpty())
         {
@@ -399,41 +340,40 @@ void JackMidiDevices::unregisterPort (Port& port)
         if (slot.load() == &port)
             slot.store (nullptr);
 
-    // A process cycle that took the port before the slot was emptied ends within one period.
-    for (int i = 0; i < 2000 && processing.load() && ! serverGone.load(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    // A cycle that took the port before the slot was emptied may still be running, also when
+    // the server has just gone: the port is freed only after it.
+    client.waitForRunningCycle();
 
     if (auto* jackPort = port.port.exchange (nullptr); jackPort != nullptr && isRunning())
-        jack_port_unregister (client, jackPort);
+        jack_port_unregister (client.getHandle(), jackPort);
 }
 
-bool JackMidiDevices::connect (Port& port)
+JackMidiDevices::Connection JackMidiDevices::connect (Port& port)
 {
-    if (! isRunning())
-    {
-        port.linked.store (false);
-        return false;
-    }
-
     auto* jackPort = port.port.load();
 
-    if (jackPort == nullptr)
+    if (! isRunning() || jackPort == nullptr)
     {
         port.linked.store (false);
-        return false;
+        return Connection::none;
     }
+
+    if (isConnected (port))
+        return Connection::kept;
 
     const juce::String ours{ juce::CharPointer_UTF8 (jack_port_name (jackPort)) };
     const auto& source = port.isOutput ? ours : port.target;
     const auto& destination = port.isOutput ? port.target : ours;
-    const auto result = jack_connect (client, source.toRawUTF8(), destination.toRawUTF8());
-
-    // The cycle serving the port now, if any, and the next may have begun before the connection.
-    if (result == 0)
-        port.drainFromCycle.store (port.cyclesServed.load() + 2);
+    const auto result = jack_connect (client.getHandle(), source.toRawUTF8(), destination.toRawUTF8());
 
     port.linked.store (result == 0 || result == EEXIST);
-    return port.linked.load();
+
+    if (result != 0)
+        return result == EEXIST ? Connection::kept : Connection::none;
+
+    // The cycle serving the port now, if any, and the next may have begun before the connection.
+    port.drainFromCycle.store (port.cyclesServed.load() + 2);
+    return Connection::made;
 }
 
 std::unique_ptr<JackMidiDevices::JackOutput> JackMidiDevices::makeOutput (const juce::String& target)
@@ -455,7 +395,7 @@ std::unique_ptr<MidiDevices::Input> JackMidiDevices::openInput (const juce::Stri
     if (port == nullptr)
         return nullptr;
 
-    if (! connect (*port))
+    if (connect (*port) == Connection::none)
     {
         unregisterPort (*port);
         return nullptr;
@@ -471,7 +411,7 @@ std::unique_ptr<MidiDevices::Output> JackMidiDevices::openOutput (const juce::St
 
     auto output = makeOutput (identifier);
 
-    if (output == nullptr || ! connect (*output->port))
+    if (output == nullptr || connect (*output->port) == Connection::none)
         return nullptr;
 
     return output;
@@ -498,7 +438,7 @@ void JackMidiDevices::setLaunchpadOutput (const juce::String& identifier)
         if (identifier.isNotEmpty())
             launchpadOutput = makeOutput (identifier);
 
-        launchpadWasConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port);
+        launchpadConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port) != Connection::none;
         launchpadChanges.sendChangeMessage();
         return;
     }
@@ -507,12 +447,7 @@ void JackMidiDevices::setLaunchpadOutput (const juce::String& identifier)
     if (identifier.isNotEmpty() && launchpadOutput == nullptr)
         launchpadOutput = makeOutput (identifier);
 
-    const bool wasConnected = launchpadWasConnected;
-    launchpadWasConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port);
-
-    if (launchpadWasConnected && ! wasConnected)
-        announceLaunchpadReturn();
-    else
+    if (! connectLaunchpad())
         launchpadChanges.sendChangeMessage();
 }
 
@@ -521,7 +456,28 @@ void JackMidiDevices::reopenLaunchpadOutput()
     if (launchpadIdentifier.isNotEmpty() && launchpadOutput == nullptr)
         launchpadOutput = makeOutput (launchpadIdentifier);
 
-    launchpadWasConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port);
+    // The caller takes the output over itself.
+    launchpadConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port) != Connection::none;
+}
+
+bool JackMidiDevices::connectLaunchpad()
+{
+    if (launchpadOutput == nullptr || ! isRunning())
+    {
+        launchpadConnected = false;
+        return false;
+    }
+
+    // A connection made now is new to the device even when the port was thought connected: it
+    // may have vanished and come back between two updates.
+    const auto connection = connect (*launchpadOutput->port);
+    launchpadConnected = connection != Connection::none;
+
+    if (connection != Connection::made)
+        return false;
+
+    announceLaunchpadReturn();
+    return true;
 }
 
 void JackMidiDevices::announceLaunchpadReturn()
@@ -555,33 +511,22 @@ void JackMidiDevices::removeDeviceListListener (juce::ChangeListener* listener)
 }
 
 //==============================================================================
-void JackMidiDevices::handleAsyncUpdate()
+void JackMidiDevices::jackGraphChanged()
 {
     // Ports that vanished and came back are connected again; the Launchpad is announced.
     for (auto* port : openPorts)
         if (launchpadOutput == nullptr || port != launchpadOutput->port.get())
             connect (*port);
 
-    if (launchpadOutput != nullptr && isRunning())
-    {
-        const bool wasConnected = launchpadWasConnected;
-        launchpadWasConnected = connect (*launchpadOutput->port);
-
-        if (launchpadWasConnected && ! wasConnected)
-            announceLaunchpadReturn();
-    }
-
+    connectLaunchpad();
     deviceListChanges.sendSynchronousChangeMessage();
 }
 
-int JackMidiDevices::processCallback (uint32_t frames, void* context) noexcept
+void JackMidiDevices::process (uint32_t frames) noexcept
 {
-    auto& self = *static_cast<JackMidiDevices*> (context);
-    self.processing.store (true);
-
     uint8_t bytes[JackMidiRing::maxMessageSize];
 
-    for (auto& slot : self.slots)
+    for (auto& slot : slots)
     {
         auto* port = slot.load();
         auto* jackPort = port != nullptr ? port->port.load() : nullptr;
@@ -622,21 +567,6 @@ int JackMidiDevices::processCallback (uint32_t frames, void* context) noexcept
         }
     }
 
-    self.processing.store (false);
-    return 0;
-}
-
-void JackMidiDevices::portRegistrationCallback (uint32_t, int, void* context)
-{
-    static_cast<JackMidiDevices*> (context)->triggerAsyncUpdate();
-}
-
-void JackMidiDevices::shutdownCallback (void* context)
-{
-    // Possibly in a signal handler's context: atomics and the wake signal's semaphore only.
-    auto& self = *static_cast<JackMidiDevices*> (context);
-    self.serverGone.store (true);
-    self.serverWake.fire();
 }
 
 } // namespace glim

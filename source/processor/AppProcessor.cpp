@@ -400,8 +400,3 @@ bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 }
 
 } // namespace glim
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new glim::AppProcessor();
-}

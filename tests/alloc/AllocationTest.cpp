@@ -1,10 +1,15 @@
-// The audio callback in steady running and with its queue full: no heap allocation and no lock;
+// The audio callback in steady running and with its queue full, and the JACK client's process
+// callback with audio and MIDI ports: no heap allocation and no lock;
 // and the message thread's two ticks (the engine's 8 ms one, the shown editor's 16 ms one): no
 // heap allocation. Every allocation and mutex lock made on this thread while `watching` is set is
 // counted.
+#include "devices/JackAudioDeviceType.h"
+#include "devices/JackMidiDevices.h"
 #include "editor/AppEditor.h"
 #include "engine/LaunchpadEngine.h"
 #include "processor/AppProcessor.h"
+#include "testing/JackStandIn.h"
+#include "testing/JackTestServer.h"
 #include "testing/MessageDispatch.h"
 #include "testing/TestWindow.h"
 
@@ -591,4 +596,125 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
     EXPECT_GE (editorTicks, 1000);
     EXPECT_EQ (engineAllocations, 0) << "over " << engineTicks << " engine ticks";
     EXPECT_EQ (editorAllocations, 0) << "over " << editorTicks << " editor ticks";
+}
+
+namespace
+{
+/** First and last on the JACK client's process callback: turns the watch on for the cycles in
+    between, on JACK's thread, while armed. */
+struct CycleWatch : public glim::JackClient::Processor
+{
+    explicit CycleWatch (bool startsTheCycleToUse)
+        : startsTheCycle (startsTheCycleToUse)
+    {
+    }
+
+    void process (uint32_t) noexcept override
+    {
+        if (! startsTheCycle)
+        {
+            watching = false;
+            return;
+        }
+
+        watching = armed.load();
+
+        if (watching)
+            watchedCycles.fetch_add (1);
+    }
+
+    const bool startsTheCycle;
+    static inline std::atomic<bool> armed{ false };
+    static inline std::atomic<int> watchedCycles{ 0 };
+};
+
+/** Touches every buffer it is given, like the app's processor does. */
+struct BufferToucher : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int frames,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        float peak = 0.0f;
+
+        for (int c = 0; c < numInputs; ++c)
+            peak = std::max (peak, juce::FloatVectorOperations::findMaximum (inputs[c], frames));
+
+        for (int c = 0; c < numOutputs; ++c)
+            juce::FloatVectorOperations::clear (outputs[c], frames);
+
+        lastPeak.store (peak);
+        calls.fetch_add (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<float> lastPeak{ 0.0f };
+    std::atomic<int> calls{ 0 };
+};
+} // namespace
+
+TEST (JackCycleResources, TheProcessCallbackAllocatesNothingAndTakesNoLock)
+{
+    glim::JackTestServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
+
+    CycleWatch first (true), last (false);
+    glim::JackClient client ("Glimmerbar");
+    ASSERT_TRUE (client.isRunning());
+    client.addProcessor (first);
+
+    // Audio in and out, a MIDI output with messages flowing and a MIDI input receiving.
+    glim::JackStandIn devices ({ "Stand-in", "in", "out", 2 });
+    devices.setTonePeak (0.5f);
+    glim::JackMidiDevices midi (client);
+    glim::JackAudioDeviceType type (client);
+    type.scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> audio (type.createDevice ("system", "Stand-in"));
+    ASSERT_NE (audio, nullptr);
+    ASSERT_EQ (audio->open (0b11, 0b11, 48000.0, 256), "");
+    BufferToucher toucher;
+    audio->start (&toucher);
+    client.addProcessor (last);
+
+    struct Received : public juce::MidiInputCallback
+    {
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { count.fetch_add (1); }
+        std::atomic<int> count{ 0 };
+    } received;
+
+    auto input = midi.openInput ("Stand-in:out", received);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    midi.setLaunchpadOutput ("Stand-in:in");
+    ASSERT_NE (midi.getLaunchpadOutput(), nullptr);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return toucher.lastPeak.load() > 0.4f; }));
+
+    watch.allocations = 0;
+    watch.locks = 0;
+    CycleWatch::armed.store (true);
+
+    for (int i = 0; i < 60; ++i)
+    {
+        midi.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage::noteOn (1, i % 64, (juce::uint8) 60));
+        devices.send ({ 0xD0, (uint8_t) (i % 16) });
+        dispatchMessagesFor (6);
+    }
+
+    CycleWatch::armed.store (false);
+    dispatchMessagesFor (20);
+
+    EXPECT_GT (CycleWatch::watchedCycles.load(), 30);
+    EXPECT_GT (received.count.load(), 30);
+    EXPECT_GE (devices.takeReceived().size(), 30u);
+    EXPECT_EQ (watch.allocations.load(), 0);
+    EXPECT_EQ (watch.locks.load(), 0);
+
+    input.reset();
+    audio->close();
+    client.removeProcessor (last);
+    client.removeProcessor (first);
 }

@@ -1,5 +1,7 @@
 #include "app/AudioDeviceKeeper.h"
-#include "devices/JackMidiDevices.h"
+#include "devices/JackAudioDevice.h"
+#include "devices/JackAudioDeviceType.h"
+#include "testing/JackStandIn.h"
 #include "testing/JackTestServer.h"
 #include "testing/LogCapture.h"
 #include "testing/MessageDispatch.h"
@@ -7,7 +9,10 @@
 #include <gtest/gtest.h>
 
 using glim::AudioDeviceKeeper;
-using glim::JackMidiDevices;
+using glim::JackAudioDevice;
+using glim::JackAudioDeviceType;
+using glim::JackClient;
+using glim::JackStandIn;
 using glim::JackTestServer;
 
 namespace
@@ -30,13 +35,12 @@ bool hasLine (const juce::StringArray& lines, const juce::String& start)
     return false;
 }
 
-/** JUCE's device manager with only its JACK type, started the way the app starts it. */
+/** A device manager with only the app's JACK type, started the way the app starts it. */
 struct JackAudio
 {
-    explicit JackAudio (const juce::XmlElement& saved)
+    JackAudio (JackClient& client, const juce::XmlElement& saved)
     {
-        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (
-            juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        manager.addAudioDeviceType (std::make_unique<JackAudioDeviceType> (client));
         manager.initialise (2, 2, &saved, true);
     }
 
@@ -65,7 +69,7 @@ TEST (AudioDeviceKeeper, DescribesASetupByTypeAndDevice)
     EXPECT_EQ (AudioDeviceKeeper::describeSaved (both), "CoreAudio \"Built-in\"");
 }
 
-/** A JACK test server, the JACK MIDI devices and the log, for the keeper's tests. */
+/** A JACK test server, the app's JACK client and the log, for the keeper's tests. */
 class AudioDeviceKeeperOnJack : public ::testing::Test
 {
 protected:
@@ -74,17 +78,17 @@ protected:
         if (! server.isRunning())
             GTEST_SKIP() << "jackd could not be started";
 
-        jack = std::make_unique<JackMidiDevices> ("Glimmerbar MIDI");
+        jack = std::make_unique<JackClient> ("Glimmerbar");
     }
 
     JackTestServer server;
     LogCapture log;
-    std::unique_ptr<JackMidiDevices> jack;
+    std::unique_ptr<JackClient> jack;
 };
 
 TEST_F (AudioDeviceKeeperOnJack, AMissingSavedDeviceIsNamedWithWhatOpenedInsteadAndStaysChosen)
 {
-    JackAudio audio (*jackSetup ("Gone Interface", "Gone Interface"));
+    JackAudio audio (*jack, *jackSetup ("Gone Interface", "Gone Interface"));
     AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
 
     EXPECT_FALSE (keeper.checkOpenedDevice());
@@ -97,23 +101,70 @@ TEST_F (AudioDeviceKeeperOnJack, AMissingSavedDeviceIsNamedWithWhatOpenedInstead
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getStringAttribute ("audioInputDeviceName"), "Gone Interface");
 
-    JackAudio presentAudio (*jackSetup ("system", "system"));
+    JackAudio presentAudio (*jack, *jackSetup ("system", "system"));
     AudioDeviceKeeper presentKeeper (presentAudio.manager, *jack, 2, 2);
     EXPECT_TRUE (presentKeeper.checkOpenedDevice());
     EXPECT_TRUE (log.take().isEmpty());
 }
 
-TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceOpensAgainWhenTheServerIsBack)
+struct CallCounter : public juce::AudioIODeviceCallback
 {
-    JackAudio audio (*jackSetup ("system", "system"));
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        calls.fetch_add (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int> calls{ 0 };
+};
+
+TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceComesBackWithTheServerTwiceInARow)
+{
+    JackAudio audio (*jack, *jackSetup ("system", "system"));
     AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
     ASSERT_TRUE (keeper.checkOpenedDevice());
+    CallCounter counter;
+    audio.manager.addAudioCallback (&counter);
+    auto* device = audio.manager.getCurrentAudioDevice();
 
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        server.stop();
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! jack->isRunning(); }, 5000));
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return hasLine (log.take(), "Audio device stopped"); }));
+
+        ASSERT_TRUE (server.restart());
+        juce::StringArray lines;
+        ASSERT_TRUE (dispatchMessagesUntil (
+            [&]
+            {
+                lines.addArray (log.take());
+                return hasLine (lines, "Audio device reopened");
+            },
+            3 * JackClient::serverRetryMilliseconds + AudioDeviceKeeper::reopenRetryMilliseconds));
+        EXPECT_TRUE (lines.contains ("Audio device reopened: JACK \"system\"")) << lines.joinIntoString ("\n");
+        EXPECT_FALSE (hasLine (lines, "WARNING")) << lines.joinIntoString ("\n");
+
+        // The same device, open all along, is served by the new server's cycles.
+        EXPECT_EQ (audio.manager.getCurrentAudioDevice(), device);
+        EXPECT_TRUE (dynamic_cast<JackAudioDevice&> (*device).isConnectedToPeers());
+        const auto calls = counter.calls.load();
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return counter.calls.load() > calls + 4; })) << "restart " << restart;
+    }
+
+    audio.manager.removeAudioCallback (&counter);
+}
+
+TEST_F (AudioDeviceKeeperOnJack, ASavedJackDeviceOpensWhenItsServerAppearsAfterTheStart)
+{
     server.stop();
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! jack->isRunning(); }, 5000));
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return hasLine (log.take(), "Audio device stopped"); }));
-    EXPECT_FALSE (audio.manager.getCurrentAudioDevice() != nullptr
-                  && audio.manager.getCurrentAudioDevice()->isOpen());
+    JackAudio audio (*jack, *jackSetup ("system", "system"));
+    AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
+    EXPECT_EQ (audio.manager.getCurrentAudioDevice(), nullptr);
 
     ASSERT_TRUE (server.restart());
     juce::StringArray lines;
@@ -123,8 +174,7 @@ TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceOpensAgainWhenTheServerIsBack
             lines.addArray (log.take());
             return hasLine (lines, "Audio device reopened");
         },
-        3 * JackMidiDevices::serverRetryMilliseconds));
-    EXPECT_TRUE (lines.contains ("Audio device reopened: JACK \"system\"")) << lines.joinIntoString ("\n");
+        3 * JackClient::serverRetryMilliseconds + AudioDeviceKeeper::reopenRetryMilliseconds));
     ASSERT_NE (audio.manager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (audio.manager.getCurrentAudioDevice()->isOpen());
 }

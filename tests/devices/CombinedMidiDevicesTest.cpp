@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using glim::CombinedMidiDevices;
+using glim::JackClient;
 using glim::JackMidiDevices;
 using glim::JackStandIn;
 using glim::JackTestServer;
@@ -79,7 +80,8 @@ TEST (CombinedMidiDevices, LaunchpadIsEitherASystemDeviceOrAJackPortAndOnlyAJack
     auto& file = settings.reopen();
     SimulatedMidiDevices system;
     system.addOutput ("lp", "Launchpad S");
-    JackMidiDevices jack ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices jack (client);
     CombinedMidiDevices devices (system, jack, &file);
 
     struct Step
@@ -117,7 +119,8 @@ TEST (CombinedMidiDevices, ForwardsEachSidesNotifications)
     useAbsentServer();
     SimulatedMidiDevices system;
     system.addOutput ("lp", "Launchpad S");
-    JackMidiDevices jack ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices jack (client);
     CombinedMidiDevices devices (system, jack, nullptr);
     ChoiceLog log (devices);
 
@@ -139,7 +142,8 @@ TEST (CombinedMidiDevices, ForwardsEachSidesDeviceListChanges)
         GTEST_SKIP() << "jackd could not be started";
 
     SimulatedMidiDevices system;
-    JackMidiDevices jack ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices jack (client);
     CombinedMidiDevices devices (system, jack, nullptr);
 
     struct Counter : public juce::ChangeListener
@@ -180,7 +184,8 @@ TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotificati
     system.addInput ("daw", "loopMIDI Port");
 
     {
-        JackMidiDevices jack ("Glimmerbar MIDI");
+        JackClient client ("Glimmerbar");
+        JackMidiDevices jack (client);
         CombinedMidiDevices devices (system, jack, &settings.reopen());
 
         // The system's devices first, then the JACK ports; inputs likewise.
@@ -195,7 +200,9 @@ TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotificati
     auto& file = settings.reopen();
     EXPECT_EQ (file.getValue (CombinedMidiDevices::jackLaunchpadPortKey), "Launchpad S:in");
 
-    JackMidiDevices jack ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+
+    JackMidiDevices jack (client);
     CombinedMidiDevices devices (system, jack, &file);
     ChoiceLog log (devices);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.seen.size() > 0; }));

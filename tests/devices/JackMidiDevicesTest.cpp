@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unistd.h>
 
+using glim::JackClient;
 using glim::JackMidiDevices;
 using glim::JackStandIn;
 using glim::JackTestServer;
@@ -91,6 +92,13 @@ struct Listener : public juce::ChangeListener, public juce::MidiInputCallback
 struct ListChanges : public juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+struct ServerChanges : public JackClient::Listener
+{
+    void jackServerStarted() override { ++count; }
+    void jackServerGone() override { ++count; }
     int count = 0;
 };
 
@@ -222,7 +230,9 @@ TEST (JackMidiDevices, WithoutServerListsNothingOpensNothingAndStartsNoServer)
 {
     setenv ("JACK_DEFAULT_SERVER", ("glimmerbar-absent-" + juce::String (getpid())).toRawUTF8(), 1);
 
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+
+    JackMidiDevices devices (client);
     EXPECT_FALSE (devices.isRunning());
     EXPECT_TRUE (devices.getOutputDevices().isEmpty());
     EXPECT_TRUE (devices.getInputDevices().isEmpty());
@@ -244,7 +254,8 @@ TEST (JackMidiDevices, WithoutServerListsNothingOpensNothingAndStartsNoServer)
 TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
 {
     setenv ("JACK_DEFAULT_SERVER", ("glimmerbar-absent-" + juce::String (getpid())).toRawUTF8(), 1);
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     Listener listener;
     listener.devices = &devices;
     devices.addChangeListener (&listener);
@@ -261,7 +272,7 @@ TEST (JackMidiDevices, ServerStartedLaterIsFoundAndTheChosenLaunchpadTakenOver)
 
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 3; },
-                                        3 * JackMidiDevices::serverRetryMilliseconds));
+                                        3 * JackClient::serverRetryMilliseconds));
     EXPECT_TRUE (devices.isRunning());
     EXPECT_GT (listChanges.count, 0);
     EXPECT_EQ (listener.seen, juce::StringArray ({ "Launchpad S:in", "", "Launchpad S:in" }));
@@ -294,7 +305,9 @@ TEST_F (JackMidiDevicesWithServer, ListsOtherClientsPortsByFullNameAndNeverItsOw
     JackStandIn launchpad ({ "Launchpad S", "in", "out", 0 });
     ASSERT_TRUE (launchpad.isOpen());
 
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+
+    JackMidiDevices devices (client);
     ASSERT_TRUE (devices.isRunning());
     EXPECT_EQ (identifiers (devices.getOutputDevices()), juce::StringArray ("Launchpad S:in"));
     EXPECT_EQ (identifiers (devices.getInputDevices()), juce::StringArray ("Launchpad S:out"));
@@ -315,7 +328,8 @@ TEST_F (JackMidiDevicesWithServer, ListsOtherClientsPortsByFullNameAndNeverItsOw
 TEST_F (JackMidiDevicesWithServer, SendsArriveWholeInOrderAtTheStartOfACycle)
 {
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     auto output = devices.openOutput ("Launchpad S:in");
     ASSERT_NE (output, nullptr);
 
@@ -346,7 +360,8 @@ TEST_F (JackMidiDevicesWithServer, FullRingFailsTheSendInsteadOfDroppingIt)
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
     CycleGate gate;
     ASSERT_TRUE (gate.isOpen());
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     Listener listener;
     auto input = devices.openInput ("Gate:out", listener); // the client runs after the gate
     auto output = devices.openOutput ("Launchpad S:in");
@@ -390,7 +405,8 @@ TEST_F (JackMidiDevicesWithServer, SendsRightAfterOpeningWaitForTheConnectionIns
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
     CycleGate gate;
     ASSERT_TRUE (gate.isOpen());
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
 
     // Downstream of the gate, the client's callback for a cycle runs only once the gate lets it.
     Listener listener;
@@ -413,7 +429,8 @@ TEST_F (JackMidiDevicesWithServer, SendsRightAfterOpeningWaitForTheConnectionIns
 TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
 {
     JackStandIn daw ({ "DAW", "", "mcu", 0 });
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     Listener listener;
     auto input = devices.openInput ("DAW:mcu", listener);
     ASSERT_NE (input, nullptr);
@@ -443,7 +460,8 @@ TEST_F (JackMidiDevicesWithServer, InputDeliversOnItsOwnThreadOnlyWhileStarted)
 TEST_F (JackMidiDevicesWithServer, InputWhoseSourceVanishesAndReturnsBeforeAnUpdateDeliversAgain)
 {
     auto daw = std::make_unique<JackStandIn> (JackStandIn::Options{ "DAW", "", "mcu", 0 });
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     ListChanges listChanges;
     devices.addDeviceListListener (&listChanges);
     Listener listener;
@@ -474,7 +492,8 @@ TEST_F (JackMidiDevicesWithServer, InputWhoseSourceVanishesAndReturnsBeforeAnUpd
 TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhenItReturns)
 {
     auto launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     Listener listener;
     listener.devices = &devices;
     devices.addChangeListener (&listener);
@@ -512,7 +531,8 @@ TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhen
 
 TEST_F (JackMidiDevicesWithServer, ChoosingAPortThatIsNotThereYetConnectsItWhenItAppears)
 {
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     Listener listener;
     listener.devices = &devices;
     devices.addChangeListener (&listener);
@@ -537,7 +557,8 @@ TEST_F (JackMidiDevicesWithServer, ChoosingAPortThatIsNotThereYetConnectsItWhenI
 TEST_F (JackMidiDevicesWithServer, ServerThatQuitsFailsSendsAndEmptiesTheLists)
 {
     JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     devices.setLaunchpadOutput ("Launchpad S:in");
     ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
 
@@ -597,12 +618,14 @@ TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
     {
         for (int run = 0; run < 3; ++run)
         {
-            auto devices = std::make_unique<JackMidiDevices> ("Glimmerbar MIDI");
+            auto client = std::make_unique<JackClient> ("Glimmerbar");
+            auto devices = std::make_unique<JackMidiDevices> (*client);
             ASSERT_TRUE (devices->isRunning());
             log.update();
             const auto before = log.received.size();
             c.sendAndLetGo (devices);
             devices.reset();
+            client.reset();
 
             // Nothing more is sent: whatever is to arrive has by two periods later.
             juce::Thread::sleep (2 * 86 * waitScale);
@@ -621,13 +644,15 @@ TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunch
 {
     auto launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
     auto daw = std::make_unique<JackStandIn> (JackStandIn::Options{ "DAW", "", "mcu", 0 });
-    JackMidiDevices devices ("Glimmerbar MIDI");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
     Listener listener;
     listener.devices = &devices;
     devices.addChangeListener (&listener);
-    ListChanges listChanges, serverChanges;
+    ListChanges listChanges;
+    ServerChanges serverChanges;
     devices.addDeviceListListener (&listChanges);
-    devices.addServerListener (&serverChanges);
+    client.addListener (&serverChanges);
 
     devices.setLaunchpadOutput ("Launchpad S:in");
     auto input = devices.openInput ("DAW:mcu", listener);
@@ -654,7 +679,7 @@ TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunch
     listener.seen.clear();
     listChanges.count = 0;
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 2; },
-                                        3 * JackMidiDevices::serverRetryMilliseconds));
+                                        3 * JackClient::serverRetryMilliseconds));
     EXPECT_TRUE (devices.isRunning());
     EXPECT_EQ (serverChanges.count, 2);
     EXPECT_GT (listChanges.count, 0);
@@ -677,5 +702,5 @@ TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunch
     input.reset();
     devices.removeChangeListener (&listener);
     devices.removeDeviceListListener (&listChanges);
-    devices.removeServerListener (&serverChanges);
+    client.removeListener (&serverChanges);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real application driving a device across process boundaries: a private JACK dummy server,
-# the stand-in Launchpad and DAW (glimmerbar-jack-device), the app on JUCE's JACK audio back end
-# and the JACK MIDI ports, driven through its window with xdotool under the test's X display. The
+# the stand-in Launchpad and DAW (glimmerbar-jack-device), the app's one JACK client for audio and
+# MIDI, driven through its window with xdotool under the test's X display. The
 # server is restarted while the app runs, and everything must come back. SERVER is jackd (the
 # default) or pipewire (a private PipeWire through its JACK interface).
 # Usage: jack_e2e.sh APP DEVICE_TOOL TAKEOVER_EXPECTED [SERVER]
@@ -83,9 +83,11 @@ dark=$(for _ in 1 2 3 4 5 6 7 8; do echo "12 12 12 12 12 12 12 12"; done)
 # --- Start: JACK ports in the choosers, tones into the app's audio inputs ---------------------
 write_app_settings
 launch_own_app || exit 1
-grep -q 'JACK MIDI: client "Glimmerbar MIDI"' "$log" || fail "the app did not open its JACK MIDI client"
+grep -q 'JACK: client "Glimmerbar"' "$log" || fail "the app did not open its JACK client"
 connect_tones_to_app || fail "tones not connected to the app's audio inputs"
-jack_lsp 2>/dev/null | grep -q '^Glimmerbar MIDI:' && fail "the MIDI client has ports before any choice"
+jack_lsp 2>/dev/null | grep -q '^Glimmerbar:midi_' && fail "the client has MIDI ports before any choice"
+clients=$(jack_lsp 2>/dev/null | grep -E '^Glimmerbar' | cut -d: -f1 | sort -u | tr '\n' ',')
+[ "$clients" = "Glimmerbar," ] || fail "the app's ports are under '$clients', not one client Glimmerbar"
 
 # The Launchpad chooser lists "(None)" and the JACK port; the second item lies 54 px lower.
 choose_item 96 83 96 137
@@ -164,8 +166,8 @@ pads_sent=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' 
 daw_on_device=$(wait_for_daw_meters 100) ||
   fail "DAW meters after the server restart: $(echo "$daw_on_device" | tr '\n' '/')"
 daw_seconds=$(elapsed "$restarted")
-grep -q 'JACK MIDI: the server went away' "$log" || fail "the log does not say the server went away"
-grep -q 'JACK MIDI: the server is back' "$log" || fail "the log does not say the server is back"
+grep -q 'JACK: the server went away' "$log" || fail "the log does not say the server went away"
+grep -q 'JACK: the server is back' "$log" || fail "the log does not say the server is back"
 
 # Leaving the mode blanks them on the device and on the screen.
 click_at 300 18
@@ -173,9 +175,7 @@ pads=$(wait_for_pads "$dark") || fail "DAW meters left on the device: $(echo "$p
 on_screen=$(screen_pads)
 [ "$on_screen" = "$dark" ] || fail "DAW meters left on the screen: $(echo "$on_screen" | tr '\n' '/')"
 
-# The audio device was reopened: a tone lights its columns again. After a PipeWire restart JUCE's
-# JACK audio client does not always open again (its old client, which JUCE drops without closing,
-# seems to stand in the way); the app then says so with a WARNING, which is what is checked there.
+# The audio device came back with the server: a tone lights its columns again.
 for _ in $(seq 1 100); do
   grep -qE 'Audio device reopened|WARNING: saved audio device' "$log" && break
   sleep 0.1
@@ -188,8 +188,6 @@ if grep -q 'Audio device reopened: JACK' "$log"; then
   meter_seconds=$(elapsed "$restarted")
   ask_device tone 0 >/dev/null
   wait_for_pads "$dark" >/dev/null || fail "the pads did not go dark in silence after the server restart"
-elif [ "$server_kind" = pipewire ] && grep -q 'WARNING: saved audio device JACK .* did not open' "$log"; then
-  echo "server restart ($server_kind): the audio device did not open again; the log says so"
 else
   fail "the audio device was not reopened: $(grep -E 'Audio|WARNING' "$log" | tail -n 3 | tr '\n' ' ')"
 fi

@@ -28,3 +28,23 @@ add_test(NAME jack_end_to_end_headless
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/headless_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
             $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected")
 set_tests_properties(jack_end_to_end_headless PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The server restarted ten times while the app runs, the devices' clients coming back at varied
+# moments: the takeover, the audio meter and (in the window) the DAW meters come back every time.
+foreach(server jackd pipewire)
+    foreach(kind window headless)
+        add_test(NAME jack_end_to_end_restarts_${server}_${kind}
+            COMMAND "${CMAKE_CURRENT_LIST_DIR}/restart_loop_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+                    $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected"
+                    ${server} ${kind} 10)
+        set_tests_properties(jack_end_to_end_restarts_${server}_${kind} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    endforeach()
+endforeach()
+
+# The server's period changes while the window-less app meters: the meter keeps going on it.
+foreach(server jackd pipewire)
+    add_test(NAME jack_end_to_end_period_change_${server}
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/period_change_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+                $<TARGET_FILE:glimmerbar-jack-device> ${server})
+    set_tests_properties(jack_end_to_end_period_change_${server} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endforeach()

@@ -1,0 +1,231 @@
+#include "devices/JackClient.h"
+
+#include "core/LogLine.h"
+
+#include <jack/jack.h>
+
+#include <thread>
+
+namespace glim
+{
+
+namespace
+{
+// libjack reports a missing server on stderr; the log says the same once.
+void ignoreJackMessage (const char*) {}
+} // namespace
+
+JackClient::JackClient (const juce::String& requestedNameToUse)
+    : requestedName (requestedNameToUse)
+{
+    for (auto& slot : processors)
+        slot.store (nullptr);
+
+    jack_set_error_function (ignoreJackMessage);
+    jack_set_info_function (ignoreJackMessage);
+    serverWake.addListener (this);
+
+    if (! open())
+        startTimer (serverRetryMilliseconds);
+}
+
+JackClient::~JackClient()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    serverWake.removeListener (this);
+    close();
+}
+
+bool JackClient::open()
+{
+    jack_status_t status{};
+    auto* opened = jack_client_open (requestedName.toRawUTF8(), JackNoStartServer, &status);
+
+    if (opened == nullptr)
+        return false;
+
+    serverGone.store (false);
+    jack_set_process_callback (opened, processCallback, this);
+    jack_on_shutdown (opened, shutdownCallback, this);
+    jack_set_buffer_size_callback (opened, bufferSizeCallback, this);
+    jack_set_sample_rate_callback (opened, sampleRateCallback, this);
+    jack_set_port_registration_callback (opened, portRegistrationCallback, this);
+    jack_set_port_connect_callback (opened, portConnectCallback, this);
+    serverWake.arm();
+
+    if (jack_activate (opened) != 0)
+    {
+        jack_client_close (opened);
+        return false;
+    }
+
+    client = opened;
+    name = juce::String (juce::CharPointer_UTF8 (jack_get_client_name (client)));
+    return true;
+}
+
+void JackClient::close()
+{
+    if (client == nullptr)
+        return;
+
+    if (! serverGone.load())
+        jack_deactivate (client);
+
+    // A client whose server went away is closed too: libjack keeps its threads and memory until
+    // then, and a new client of the same name may not open beside it.
+    jack_client_close (client);
+    client = nullptr;
+    name.clear();
+}
+
+bool JackClient::isRunning() const noexcept
+{
+    return client != nullptr && ! serverGone.load();
+}
+
+juce::String JackClient::getName() const
+{
+    return isRunning() ? name : juce::String();
+}
+
+int JackClient::getBufferSize() const noexcept
+{
+    return isRunning() ? (int) jack_get_buffer_size (client) : 0;
+}
+
+double JackClient::getSampleRate() const noexcept
+{
+    return isRunning() ? (double) jack_get_sample_rate (client) : 0.0;
+}
+
+void JackClient::addProcessor (Processor& processor)
+{
+    for (auto& slot : processors)
+    {
+        Processor* empty = nullptr;
+
+        if (slot.compare_exchange_strong (empty, &processor))
+            return;
+    }
+
+    jassertfalse; // more parts than slots
+}
+
+void JackClient::removeProcessor (Processor& processor)
+{
+    for (auto& slot : processors)
+    {
+        Processor* expected = &processor;
+        slot.compare_exchange_strong (expected, nullptr);
+    }
+
+    waitForRunningCycle();
+}
+
+bool JackClient::waitForRunningCycle() const
+{
+    // A cycle counts itself begun before it reads a slot: one that read a slot before it was
+    // emptied has a number up to this one. The wait does not give up when the server goes: its
+    // last cycle may still be running on JACK's thread.
+    const auto begun = cyclesBegun.load();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (cyclesEnded.load() < begun)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start > cycleWaitLimitMilliseconds)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
+    return true;
+}
+
+void JackClient::timerCallback()
+{
+    if (! open())
+        return;
+
+    stopTimer();
+    appLog ("JACK: " + juce::String (everOpened ? "the server is back" : "server found") + ", client \"" + getName()
+            + "\"");
+    everOpened = true;
+    graphChanged.store (false);
+    formatChanged.store (false);
+    listeners.call ([] (Listener& l) { l.jackServerStarted(); });
+}
+
+void JackClient::wakeSignalled()
+{
+    if (! serverGone.load() || client == nullptr)
+        return;
+
+    appLog ("JACK: the server went away; looking for it every " + juce::String (serverRetryMilliseconds / 1000)
+            + " s");
+    close();
+    everOpened = true;
+    startTimer (serverRetryMilliseconds);
+    listeners.call ([] (Listener& l) { l.jackServerGone(); });
+}
+
+void JackClient::handleAsyncUpdate()
+{
+    if (! isRunning())
+        return;
+
+    if (formatChanged.exchange (false))
+        listeners.call ([] (Listener& l) { l.jackFormatChanged(); });
+
+    if (graphChanged.exchange (false))
+        listeners.call ([] (Listener& l) { l.jackGraphChanged(); });
+}
+
+int JackClient::processCallback (uint32_t frames, void* context) noexcept
+{
+    auto& self = *static_cast<JackClient*> (context);
+    self.cyclesBegun.fetch_add (1);
+
+    for (auto& slot : self.processors)
+        if (auto* processor = slot.load())
+            processor->process (frames);
+
+    self.cyclesEnded.fetch_add (1);
+    return 0;
+}
+
+void JackClient::shutdownCallback (void* context)
+{
+    // Possibly in a signal handler's context: atomics and the wake signal's semaphore only.
+    auto& self = *static_cast<JackClient*> (context);
+    self.serverGone.store (true);
+    self.serverWake.fire();
+}
+
+int JackClient::bufferSizeCallback (uint32_t, void* context)
+{
+    auto& self = *static_cast<JackClient*> (context);
+    self.formatChanged.store (true);
+    self.triggerAsyncUpdate();
+    return 0;
+}
+
+int JackClient::sampleRateCallback (uint32_t, void* context)
+{
+    return bufferSizeCallback (0, context);
+}
+
+void JackClient::portRegistrationCallback (uint32_t, int, void* context)
+{
+    auto& self = *static_cast<JackClient*> (context);
+    self.graphChanged.store (true);
+    self.triggerAsyncUpdate();
+}
+
+void JackClient::portConnectCallback (uint32_t, uint32_t, int, void* context)
+{
+    portRegistrationCallback (0, 0, context);
+}
+
+} // namespace glim
