@@ -51,7 +51,7 @@ juce::PropertiesFile::Options AppSession::makeSettingsOptions (const juce::Strin
 
 void AppSession::addAudioDeviceTypes (juce::AudioDeviceManager& deviceManager)
 {
-    if (jackClientOfNewSession != nullptr && deviceManager.getAvailableDeviceTypes().isEmpty())
+    if (jackClientOfNewSession != nullptr)
         JackAudioDeviceType::addAppTypes (deviceManager, *jackClientOfNewSession);
 }
 

@@ -129,8 +129,17 @@ void AudioDeviceKeeper::jackServerGone()
 
 void AudioDeviceKeeper::jackServerStarted()
 {
-    if (! savedSetupIsJack())
+    const auto saved = deviceManager.createStateXml();
+
+    if (saved == nullptr || readSaved (*saved).type != JackAudioDeviceType::name)
         return;
+
+    // A JACK device that stayed open has its ports on the new server already.
+    if (isSavedDeviceOpen (*saved))
+    {
+        appLog ("Audio device reopened: " + describeSaved (*saved));
+        return;
+    }
 
     // A server that is back may still be bringing its clients up.
     attemptsLeft = reopenAttempts;
@@ -157,8 +166,7 @@ void AudioDeviceKeeper::timerCallback()
     if (saved == nullptr || ! jack.isRunning())
         return;
 
-    // A JACK device that stayed open has its ports on the new server already.
-    if (isSavedDeviceOpen (*saved) || reopen (*saved))
+    if (reopen (*saved))
     {
         appLog ("Audio device reopened: " + describeSaved (*saved));
         return;

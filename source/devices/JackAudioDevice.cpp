@@ -5,6 +5,8 @@
 
 #include <jack/jack.h>
 
+#include <cerrno>
+
 namespace glim
 {
 
@@ -196,13 +198,16 @@ void JackAudioDevice::connectNewPeers()
         const bool peerIsThere = jack_port_by_name (handle, channel.peer.toRawUTF8()) != nullptr;
 
         // Only a peer port that was not there before is connected: one the user disconnected in
-        // a patchbay stays so.
+        // a patchbay stays so. A peer whose client is not active yet refuses; it is tried again
+        // when it activates (its ports are announced then).
         if (chosen && port != nullptr && peerIsThere && ! channel.peerWasThere)
         {
             const juce::String ours{ juce::CharPointer_UTF8 (jack_port_name (port)) };
             const auto& source = channel.isInput ? channel.peer : ours;
             const auto& destination = channel.isInput ? ours : channel.peer;
-            jack_connect (handle, source.toRawUTF8(), destination.toRawUTF8());
+            const auto result = jack_connect (handle, source.toRawUTF8(), destination.toRawUTF8());
+            channel.peerWasThere = result == 0 || result == EEXIST;
+            continue;
         }
 
         channel.peerWasThere = peerIsThere;

@@ -15,7 +15,6 @@ JackAudioDeviceType::JackAudioDeviceType (JackClient& clientToUse)
 
 void JackAudioDeviceType::addAppTypes (juce::AudioDeviceManager& deviceManager, JackClient& client)
 {
-    jassert (deviceManager.getAvailableDeviceTypes().isEmpty());
     deviceManager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (
         juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
     deviceManager.addAudioDeviceType (std::make_unique<JackAudioDeviceType> (client));

@@ -22,7 +22,8 @@ public:
     explicit JackAudioDeviceType (JackClient& client);
 
     /** Adds the app's audio device types to a device manager that has none yet, so that JUCE does
-        not make its own: the system's (ALSA), then this one, in JUCE's order. */
+        not make its own: the system's (ALSA), then this one, in JUCE's order. (Asking the manager
+        for its types would make JUCE's.) */
     static void addAppTypes (juce::AudioDeviceManager& deviceManager, JackClient& client);
 
     void scanForDevices() override;

@@ -160,8 +160,10 @@ TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceComesBackWithTheServerTwiceIn
 
 TEST_F (AudioDeviceKeeperOnJack, ASavedJackDeviceOpensWhenItsServerAppearsAfterTheStart)
 {
+    // The dead client is closed before the test opens clients of its own (libjack's state is
+    // shared by the clients of a process).
     server.stop();
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! jack->isRunning(); }, 5000));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.take().contains ("JACK: the server went away; looking for it every 2 s"); }, 5000));
     JackAudio audio (*jack, *jackSetup ("system", "system"));
     AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
     EXPECT_EQ (audio.manager.getCurrentAudioDevice(), nullptr);

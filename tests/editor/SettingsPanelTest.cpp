@@ -1,3 +1,4 @@
+#include "devices/JackAudioDeviceType.h"
 #include "editor/SettingsPanel.h"
 #include "testing/ImageTestSupport.h"
 #include "testing/MessageDispatch.h"
@@ -205,9 +206,11 @@ private:
     pid_t pid = 0;
 };
 
-/** Switches the manager to JACK once the server has come up; false when it never does. */
-bool openJackInput (juce::AudioDeviceManager& deviceManager)
+/** Switches the manager, given the app's device types on the client, to JACK once the server has
+    come up; false when it never does. */
+bool openJackInput (juce::AudioDeviceManager& deviceManager, glim::JackClient& client)
 {
+    glim::JackAudioDeviceType::addAppTypes (deviceManager, client);
     deviceManager.initialise (2, 0, nullptr, false);
     juce::AudioIODeviceType* jack = nullptr;
 
@@ -218,12 +221,9 @@ bool openJackInput (juce::AudioDeviceManager& deviceManager)
     if (jack == nullptr)
         return false;
 
-    // The server takes a moment to start accepting clients.
-    for (int attempt = 0; attempt < 100 && jack->getDeviceNames (true).isEmpty(); ++attempt)
-    {
-        juce::Thread::sleep (100);
-        jack->scanForDevices();
-    }
+    // The server takes a moment to start accepting clients; the client looks for it every 2 s.
+    dispatchMessagesUntil ([&] { return client.isRunning(); }, 3 * glim::JackClient::serverRetryMilliseconds);
+    jack->scanForDevices();
 
     deviceManager.setCurrentAudioDeviceType ("JACK", true);
     return deviceManager.getCurrentAudioDevice() != nullptr;
@@ -237,8 +237,9 @@ TEST (SettingsPanel, OffersTheJackDeviceWithAtMostTwoInputChannels)
     if (! server.isInstalled())
         GTEST_SKIP() << "jackd is not installed";
 
+    glim::JackClient client ("Glimmerbar");
     juce::AudioDeviceManager deviceManager;
-    ASSERT_TRUE (openJackInput (deviceManager)) << "the dummy JACK server did not come up";
+    ASSERT_TRUE (openJackInput (deviceManager, client)) << "the dummy JACK server did not come up";
     ASSERT_TRUE (server.isRunning());
 
     SettingsPanel panel (deviceManager);
@@ -272,8 +273,6 @@ TEST (SettingsPanel, OffersTheJackDeviceWithAtMostTwoInputChannels)
         channels.selectRow (row);
         ASSERT_TRUE (channels.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
-        // The server applies new connections at its next cycle; the device hears of them through
-        // its connection callback on the message thread, so its active set may lag a moment.
         dispatchMessagesUntil (
             [&]
             {

@@ -67,8 +67,9 @@ check_takeover() {
   [ "$(received_from 1 | head -n 18)" = "$expected_takeover" ] ||
     fail "$1: takeover differs: $(received_from 1 | head -n 18 | tr '\n' ',')"
   local pads
-  pads=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
-  [ "$pads" -eq 64 ] || fail "$1: the full repaint reached $pads of 64 pads"
+  # (At the start the processor's first block may add its own layout select, B0 00 01.)
+  pads=$(received_from 19 | grep -v '^B0 00 01$' | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+  [ "$pads" -eq 64 ] || fail "$1: the full repaint reached $pads of 64 pads: $(received_from 19 | head -n 64 | tr '\n' ',')"
 }
 
 check_tone() {
