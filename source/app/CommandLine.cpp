@@ -52,7 +52,9 @@ std::optional<int> indexOfName (const Names& names, const std::string& value)
 
 std::optional<int> parseWholeNumber (const std::string& value, int lowest, int highest)
 {
-    if (value.empty() || value.size() > 3 || ! std::all_of (value.begin(), value.end(), ::isdigit))
+    // Compared as characters: ::isdigit on a plain char is undefined for bytes of 0x80 and up.
+    if (value.empty() || value.size() > 3
+        || ! std::all_of (value.begin(), value.end(), [] (char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
 
     const auto number = std::atoi (value.c_str());

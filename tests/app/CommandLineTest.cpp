@@ -109,20 +109,37 @@ TEST (CommandLine, UsageNamesTheOptionsAndWhereTheFilesAre)
     const auto context = makeContext();
     const auto usage = CommandLine::makeUsage (context);
 
-    EXPECT_EQ (usage.rfind ("Usage: glimmerbar [--headless [OPTION...]]\n"
-                            "       glimmerbar --list-devices | --help | --version\n",
-                            0),
-               0u)
-        << usage;
-
-    for (const auto& expected :
-         { std::string ("  --help "), std::string ("  --version "), std::string ("  --headless "),
-           std::string ("  --list-devices "), std::string ("  --launchpad NAME "),
-           std::string ("  --daw-port NAME "), std::string ("  --mode audio|daw "),
-           std::string ("  --style NAME "), std::string ("  --orientation N "), std::string ("  --boost DB "),
-           std::string ("  --mono "), std::string ("  --audio-device TYPE:NAME"), context.logFile,
-           context.settingsFile, context.dawSettingsFile, context.readme })
-        EXPECT_NE (usage.find (expected), std::string::npos) << expected;
+    EXPECT_EQ (usage,
+               "Usage: glimmerbar [--headless [OPTION...]]\n"
+               "       glimmerbar --list-devices | --help | --version\n"
+               "\n"
+               "Turns a Novation Launchpad into a level meter. Without options it opens its window;\n"
+               "only one instance runs at a time.\n"
+               "\n"
+               "Options:\n"
+               "  --headless            run without a window (no display needed), with the devices and\n"
+               "                        settings the window saved; Ctrl-C or SIGTERM quits\n"
+               "  --list-devices        print the Launchpad outputs, the DAW ports and the audio\n"
+               "                        devices, one a line, and exit\n"
+               "  --help                print this usage and exit\n"
+               "  --version             print the version and exit\n"
+               "\n"
+               "With --headless, for this run only (nothing is saved):\n"
+               "  --launchpad NAME      the Launchpad output (a MIDI output or a JACK port, client:port)\n"
+               "  --daw-port NAME       the DAW's Mackie Control port (DAW Meter mode)\n"
+               "  --mode audio|daw      Audio Meter or DAW Meter mode\n"
+               "  --style NAME          left, center, right, wide, butterfly\n"
+               "  --orientation N       0 bottom to top, 1 top to bottom, 2 left to right, 3 right to left\n"
+               "  --boost DB            boost in decibels, 0 to 48\n"
+               "  --mono                meter the sum of both inputs\n"
+               "  --audio-device TYPE:NAME\n"
+               "                        the audio device, for example JACK:system\n"
+               "\n"
+               "Files:\n"
+               "  log                ~/.config/Lumigrid/Lumigrid.log\n"
+               "  settings           ~/.Lumigrid/Lumigrid.settings\n"
+               "  DAW-mode settings  ~/.Lumigrid/Lumigrid.mcu\n"
+               "  README             /opt/gb/share/doc/glimmerbar/README.md\n");
 
     EXPECT_EQ (CommandLine::parse ({ "--help" }).makeReply (context).text, usage);
 }
@@ -216,6 +233,12 @@ TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
           "--style takes one of left, center, right, wide, butterfly, not 'diagonal'" },
         { { "--headless", "--orientation", "4" }, "--orientation", "--orientation takes 0 to 3, not '4'" },
         { { "--headless", "--orientation", "-1" }, "--orientation", "--orientation takes 0 to 3, not '-1'" },
+        { { "--headless", "--orientation", "\xd9\xa1" }, // Arabic-Indic digit one
+          "--orientation",
+          "--orientation takes 0 to 3, not '\xd9\xa1'" },
+        { { "--headless", "--orientation", "\xb2" },
+          "--orientation",
+          "--orientation takes 0 to 3, not '\xb2'" },
         { { "--headless", "--orientation=1.5" },
           "--orientation=1.5",
           "--orientation takes 0 to 3, not '1.5'" },
@@ -225,6 +248,9 @@ TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
         { { "--headless", "--boost", "6dB" }, "--boost", "--boost takes decibels from 0 to 48, not '6dB'" },
         { { "--headless", "--boost=" }, "--boost=", "--boost takes decibels from 0 to 48, not ''" },
         { { "--headless", "--launchpad=" }, "--launchpad=", "--launchpad needs a device name" },
+        { { "--headless", "--daw-port", "" }, "--daw-port", "--daw-port needs a device name" },
+        { { "--headless", "--audio-device" }, "--audio-device", "--audio-device needs a value" },
+        { { "--headless", "--mode=" }, "--mode=", "--mode takes audio or daw, not ''" },
         { { "--headless", "--audio-device", "system" },
           "--audio-device",
           "--audio-device takes TYPE:NAME (for example JACK:system), not 'system'" },
@@ -234,6 +260,9 @@ TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
         { { "--headless", "--mono=yes" }, "--mono=yes", "unknown option '--mono=yes'" },
         { { "--launchpad", "Launchpad S:in" }, "--launchpad", "--launchpad applies only with --headless" },
         { { "--mono", "--style", "left" }, "--mono", "--mono applies only with --headless" },
+        { { "--orientation=2", "session.txt" },
+          "--orientation",
+          "--orientation applies only with --headless" },
         { { "--help", "--boost", "99" }, "--boost", "--boost takes decibels from 0 to 48, not '99'" },
     };
 
