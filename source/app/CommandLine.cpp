@@ -211,7 +211,8 @@ struct Reading
     std::string problem;
 };
 
-Reading readValue (const Option& option, const std::string& text)
+Reading readValue (const Option& option, const std::string& text,
+                   const CommandLine::AudioTypeLister& listAudioTypes)
 {
     const auto takes = [&] (const std::string& what) {
         return Reading{ {}, option.name + " takes " + what + ", not '" + text + "'" };
@@ -261,7 +262,20 @@ Reading readValue (const Option& option, const std::string& text)
             if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
                 return takes (option.valueName + " (for example " + audioDeviceExample + ")");
 
-            return { std::make_pair (text.substr (0, colon), text.substr (colon + 1)), {} };
+            // Compared by name: a type of the app's own may stand in for JUCE's of the same name.
+            const auto type = lowerCase (text.substr (0, colon));
+            const auto types = listAudioTypes();
+
+            for (const auto& candidate : types)
+                if (lowerCase (candidate) == type)
+                    return { std::make_pair (candidate, text.substr (colon + 1)), {} };
+
+            if (types.empty())
+                return { {}, option.name + ": this machine has no audio device types" };
+
+            return { {},
+                     option.name + " takes one of the types " + joined (types) + ", not '"
+                         + text.substr (0, colon) + "'" };
         }
     }
 
@@ -312,7 +326,8 @@ CommandLine::CommandLine (Request requestToUse, std::string rejected, std::strin
 {
 }
 
-CommandLine CommandLine::parse (const std::vector<std::string>& arguments)
+CommandLine CommandLine::parse (const std::vector<std::string>& arguments,
+                                const AudioTypeLister& listAudioTypes)
 {
     Requests requests;
     Overrides overrides;
@@ -348,7 +363,7 @@ CommandLine CommandLine::parse (const std::vector<std::string>& arguments)
             else
                 return reject (argument, option->name + " needs a value");
 
-            auto reading = readValue (*option, text);
+            auto reading = readValue (*option, text, listAudioTypes);
 
             if (! reading.problem.empty())
                 return reject (argument, reading.problem);

@@ -65,4 +65,15 @@ juce::StringArray DeviceListing::listThisMachine()
     return makeLines (devices.getOutputDevices(), devices.getInputDevices(), audioTypes);
 }
 
+std::vector<std::string> DeviceListing::listAudioTypeNames()
+{
+    juce::AudioDeviceManager audio;
+    std::vector<std::string> names;
+
+    for (auto* type : audio.getAvailableDeviceTypes())
+        names.push_back (type->getTypeName().toStdString());
+
+    return names;
+}
+
 } // namespace glim

@@ -67,7 +67,7 @@ juce::JUCEApplicationBase* juce_CreateApplication()
     for (const auto& argument : juce::JUCEApplicationBase::getCommandLineParameterArray())
         arguments.push_back (argument.toStdString());
 
-    const auto commandLine = glim::CommandLine::parse (arguments);
+    const auto commandLine = glim::CommandLine::parse (arguments, glim::DeviceListing::listAudioTypeNames);
 
     switch (commandLine.getRequest())
     {

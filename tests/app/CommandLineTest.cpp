@@ -7,6 +7,15 @@
 using glim::CommandLine;
 using Request = CommandLine::Request;
 
+namespace
+{
+/** Reads the arguments on a machine with the audio device types ALSA and JACK. */
+CommandLine parse (const std::vector<std::string>& arguments)
+{
+    return CommandLine::parse (arguments, [] { return std::vector<std::string>{ "ALSA", "JACK" }; });
+}
+} // namespace
+
 TEST (CommandLine, ReadsTheRequestFromTheArguments)
 {
     struct Case
@@ -53,7 +62,7 @@ TEST (CommandLine, ReadsTheRequestFromTheArguments)
         for (const auto& argument : c.arguments)
             shown += "[" + argument + "]";
 
-        const auto commandLine = CommandLine::parse (c.arguments);
+        const auto commandLine = parse (c.arguments);
         EXPECT_EQ (commandLine.getRequest(), c.request) << shown;
         EXPECT_EQ (commandLine.getRejectedOption(), c.rejectedOption) << shown;
     }
@@ -90,7 +99,7 @@ TEST (CommandLine, AnswersEachRequestOnItsStreamWithItsExitStatus)
 
     for (const auto& c : cases)
     {
-        const auto reply = CommandLine::parse (c.arguments).makeReply (makeContext());
+        const auto reply = parse (c.arguments).makeReply (makeContext());
         EXPECT_EQ (reply.toStandardError, c.toStandardError) << c.arguments[0];
         EXPECT_EQ (reply.exitStatus, c.exitStatus) << c.arguments[0];
         EXPECT_FALSE (reply.text.empty()) << c.arguments[0];
@@ -100,7 +109,7 @@ TEST (CommandLine, AnswersEachRequestOnItsStreamWithItsExitStatus)
 
 TEST (CommandLine, VersionIsTheProductNameAndVersionOnOneLine)
 {
-    const auto reply = CommandLine::parse ({ "--version" }).makeReply (makeContext());
+    const auto reply = parse ({ "--version" }).makeReply (makeContext());
     EXPECT_EQ (reply.text, "Glimmerbar 4.5.6\n");
 }
 
@@ -141,20 +150,20 @@ TEST (CommandLine, UsageNamesTheOptionsAndWhereTheFilesAre)
                "  DAW-mode settings  ~/.Lumigrid/Lumigrid.mcu\n"
                "  README             /opt/gb/share/doc/glimmerbar/README.md\n");
 
-    EXPECT_EQ (CommandLine::parse ({ "--help" }).makeReply (context).text, usage);
+    EXPECT_EQ (parse ({ "--help" }).makeReply (context).text, usage);
 }
 
 TEST (CommandLine, RejectionNamesTheOptionBeforeTheUsage)
 {
     const auto context = makeContext();
-    const auto reply = CommandLine::parse ({ "--colour" }).makeReply (context);
+    const auto reply = parse ({ "--colour" }).makeReply (context);
 
     EXPECT_EQ (reply.text, "glimmerbar: unknown option '--colour'\n\n" + CommandLine::makeUsage (context));
 }
 
 TEST (CommandLine, RunningTheAppNeedsNoReply)
 {
-    const auto reply = CommandLine::parse ({}).makeReply (makeContext());
+    const auto reply = parse ({}).makeReply (makeContext());
     EXPECT_TRUE (reply.text.empty());
     EXPECT_EQ (reply.exitStatus, 0);
 }
@@ -197,6 +206,8 @@ TEST (CommandLine, HeadlessTakesEachSettingForThisRun)
           [] (const Overrides& o) { return o.audioType == "JACK" && o.audioDevice == "system"; } },
         { { "--audio-device=ALSA:hw:CARD=USB,DEV=0" },
           [] (const Overrides& o) { return o.audioType == "ALSA" && o.audioDevice == "hw:CARD=USB,DEV=0"; } },
+        { { "--audio-device", "jack:system" },
+          [] (const Overrides& o) { return o.audioType == "JACK" && o.audioDevice == "system"; } },
         { { "--mode", "daw", "--mode", "audio" }, [] (const Overrides& o) { return o.mode == 0; } },
     };
 
@@ -204,7 +215,7 @@ TEST (CommandLine, HeadlessTakesEachSettingForThisRun)
     {
         auto arguments = c.arguments;
         arguments.insert (arguments.begin(), "--headless");
-        const auto commandLine = CommandLine::parse (arguments);
+        const auto commandLine = parse (arguments);
         std::string shown;
 
         for (const auto& argument : arguments)
@@ -257,6 +268,12 @@ TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
         { { "--headless", "--audio-device", "JACK:" },
           "--audio-device",
           "--audio-device takes TYPE:NAME (for example JACK:system), not 'JACK:'" },
+        { { "--headless", "--audio-device", "NoSuchType:x" },
+          "--audio-device",
+          "--audio-device takes one of the types ALSA, JACK, not 'NoSuchType'" },
+        { { "--headless", "--audio-device=JACKD:system" },
+          "--audio-device=JACKD:system",
+          "--audio-device takes one of the types ALSA, JACK, not 'JACKD'" },
         { { "--headless", "--mono=yes" }, "--mono=yes", "unknown option '--mono=yes'" },
         { { "--launchpad", "Launchpad S:in" }, "--launchpad", "--launchpad applies only with --headless" },
         { { "--mono", "--style", "left" }, "--mono", "--mono applies only with --headless" },
@@ -273,7 +290,7 @@ TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
         for (const auto& argument : c.arguments)
             shown += "[" + argument + "]";
 
-        const auto commandLine = CommandLine::parse (c.arguments);
+        const auto commandLine = parse (c.arguments);
         EXPECT_EQ (commandLine.getRequest(), Request::rejectOption) << shown;
         EXPECT_EQ (commandLine.getRejectedOption(), c.rejected) << shown;
         EXPECT_EQ (commandLine.getProblem(), c.problem) << shown;
@@ -283,5 +300,43 @@ TEST (CommandLine, ABadValueOrAWindowRunWithRunOnlySettingsStartsNothing)
         EXPECT_EQ (reply.exitStatus, 2) << shown;
         EXPECT_EQ (reply.text, "glimmerbar: " + c.problem + "\n\n" + CommandLine::makeUsage (makeContext()))
             << shown;
+    }
+}
+
+TEST (CommandLine, AudioDeviceTypesAreListedOnlyForAnAudioDevice)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::vector<std::string> types;
+        int listings;
+        std::string problem;
+    };
+
+    const Case cases[] = {
+        { { "--headless", "--mono", "--style", "wide" }, {}, 0, "" },
+        { { "--help" }, {}, 0, "" },
+        { { "--headless", "--audio-device", "ALSA:default" }, { "ALSA" }, 1, "" },
+        { { "--headless", "--audio-device", "ALSA:default" },
+          {},
+          1,
+          "--audio-device: this machine has no audio device types" },
+        { { "--headless", "--audio-device", "ALSA:default" },
+          { "JACK" },
+          1,
+          "--audio-device takes one of the types JACK, not 'ALSA'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        int listings = 0;
+        const auto commandLine = CommandLine::parse (c.arguments,
+                                                     [&]
+                                                     {
+                                                         ++listings;
+                                                         return c.types;
+                                                     });
+        EXPECT_EQ (listings, c.listings) << c.arguments.back();
+        EXPECT_EQ (commandLine.getProblem(), c.problem) << c.arguments.back();
     }
 }
