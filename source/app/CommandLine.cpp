@@ -421,6 +421,13 @@ std::string CommandLine::makeUsage (const Context& context)
            + "  README             " + context.readme + "\n";
 }
 
+CommandLine::Reply CommandLine::makeWriteFailure (const std::string& programName, const std::string& reason,
+                                                  const Reply& unwritten)
+{
+    return { programName + ": write error: " + reason + "\n", true,
+             unwritten.exitStatus != 0 ? unwritten.exitStatus : 1 };
+}
+
 CommandLine::Reply CommandLine::makeReply (const Context& context) const
 {
     switch (request)

@@ -89,6 +89,12 @@ public:
     /** The usage: the options and where the files are. */
     static std::string makeUsage (const Context& context);
 
+    /** What to say instead when a reply could not be written (a full disk, a closed pipe): the
+        reason on standard error as coreutils give it, and a failure status unless the reply had
+        one of its own. */
+    static Reply makeWriteFailure (const std::string& programName, const std::string& reason,
+                                   const Reply& unwritten);
+
 private:
     CommandLine (Request, std::string rejectedOption, std::string problem, Overrides);
 

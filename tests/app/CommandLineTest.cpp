@@ -161,6 +161,31 @@ TEST (CommandLine, RejectionNamesTheOptionBeforeTheUsage)
     EXPECT_EQ (reply.text, "glimmerbar: unknown option '--colour'\n\n" + CommandLine::makeUsage (context));
 }
 
+TEST (CommandLine, AReplyThatCouldNotBeWrittenFailsWithTheReasonOnStandardError)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int exitStatus;
+    };
+
+    const Case cases[] = {
+        { { "--version" }, 1 },
+        { { "--help" }, 1 },
+        { { "--nonsense" }, 2 }, // the refusal's own status stays
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto unwritten = parse (c.arguments).makeReply (makeContext());
+        const auto failure =
+            CommandLine::makeWriteFailure ("glimmerbar", "No space left on device", unwritten);
+        EXPECT_EQ (failure.text, "glimmerbar: write error: No space left on device\n") << c.arguments[0];
+        EXPECT_TRUE (failure.toStandardError) << c.arguments[0];
+        EXPECT_EQ (failure.exitStatus, c.exitStatus) << c.arguments[0];
+    }
+}
+
 TEST (CommandLine, RunningTheAppNeedsNoReply)
 {
     const auto reply = parse ({}).makeReply (makeContext());
