@@ -6,6 +6,7 @@
 #include "app/BoundedFileLogger.h"
 #include "app/DisplayCheck.h"
 #include "app/QuitSignalWatcher.h"
+#include "app/SingleInstanceLock.h"
 #include "core/ProductInfo.h"
 
 #include <iostream>
@@ -38,6 +39,8 @@ bool GlimmerbarApp::moreThanOneInstanceAllowed()
 
 void GlimmerbarApp::initialise (const juce::String&)
 {
+    initialised = true;
+
     // First of all, so that a signal during start-up ends the app in order too.
     quitSignalWatcher = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
@@ -83,7 +86,20 @@ void GlimmerbarApp::shutdown()
 {
     quitSignalWatcher.reset();
 
-    // A second instance, or one without a display, never started: it leaves without a word.
+    // A second launch of the window leaves without a word, as a second click on a desktop icon
+    // should. A second window-less one is a service that would look as if it were metering: it
+    // says why it leaves, with a status that the systemd unit does not restart on.
+    if (! initialised && headless)
+    {
+        const auto holder =
+            SingleInstanceLock::findHolder (SingleInstanceLock::getLockFile (getApplicationName()));
+        std::cerr << ProductInfo::name << " already runs"
+                  << (holder > 0 ? " as process " + std::to_string (holder) : std::string())
+                  << ": one instance at a time, with or without a window" << std::endl;
+        setApplicationReturnValue (GLIMMERBAR_EXIT_ALREADY_RUNNING);
+    }
+
+    // Without a display the app never started either.
     if (logger == nullptr)
         return;
 

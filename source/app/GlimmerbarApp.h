@@ -30,6 +30,7 @@ public:
 
 private:
     const bool headless;
+    bool initialised = false; // false in shutdown(): the framework found another instance running
     const CommandLine::Overrides overrides;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
     std::unique_ptr<juce::FileLogger> logger;

@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# The real application without a display: replies that cannot be written, and an audio device
-# type that is not there.
+# The real application without a display: replies that cannot be written, an audio device type
+# that is not there, and a second window-less instance.
+# Arguments: the app, and the exit status of a second window-less instance.
 set -u
 app="$1"
+already_running_status="$2"
 name=$(basename "$app")
 
-# new_home and the failure counter.
+# new_home, wait_for_exit, wait_for_other_instances and the failure counter.
 source "$(dirname "$0")/../../scripts/lib/app.sh"
 unset DISPLAY WAYLAND_DISPLAY
+
+# Starts the app window-less in the current HOME with the given extra arguments and waits for its
+# start-up line; sets pid. Fails and returns 1 when it never gets there.
+start_headless() {
+  "$app" --headless "$@" >"$HOME/first.txt" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 150); do
+    grep -q -F "Running headless" "$log" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the window-less app did not start: $(tail -n 3 "$HOME/first.txt" | tr '\n' ' ')"
+  kill -KILL "$pid" 2>/dev/null
+  return 1
+}
 
 # --- Replies that cannot be written: a failure status and the reason on stderr ----------------
 new_home headless
@@ -37,6 +54,29 @@ status=$?
 grep -q -x "$name: --audio-device takes one of the types .*ALSA.*, not 'NoSuchType'" "$HOME/err.txt" \
   || fail "unknown audio device type: stderr lacks the reason: $(tr '\n' ' ' <"$HOME/err.txt")"
 [ ! -e "$log" ] || fail "unknown audio device type: the app started"
+
+# --- A second window-less instance says why it leaves, with a status of its own ---------------
+wait_for_other_instances
+new_home headless
+if start_headless; then
+  timeout 20 "$app" --headless >"$HOME/out.txt" 2>"$HOME/err.txt"
+  status=$?
+  [ "$status" -eq "$already_running_status" ] \
+    || fail "second window-less instance: exit status $status, expected $already_running_status"
+  [ "$(cat "$HOME/err.txt")" = "Glimmerbar already runs as process $pid: one instance at a time, with or without a window" ] \
+    || fail "second window-less instance: stderr is not one line naming process $pid: $(tr '\n' ' ' <"$HOME/err.txt")"
+  [ ! -s "$HOME/out.txt" ] || fail "second window-less instance wrote to stdout"
+
+  # The window's second launch still leaves silently and successfully.
+  timeout 20 "$app" >"$HOME/out.txt" 2>"$HOME/err.txt"
+  status=$?
+  [ "$status" -eq 0 ] || fail "second launch with a window: exit status $status"
+  [ ! -s "$HOME/err.txt" ] && [ ! -s "$HOME/out.txt" ] || fail "second launch with a window wrote something"
+
+  kill -TERM "$pid"
+  wait_for_exit "SIGTERM"
+  [ "$status" -eq 0 ] || fail "SIGTERM: exit status $status"
+fi
 
 [ "$failures" -eq 0 ] && echo "headless end-to-end: all checks passed"
 exit $((failures > 0))
