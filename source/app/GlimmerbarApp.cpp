@@ -6,13 +6,31 @@
 #include "app/BoundedFileLogger.h"
 #include "app/DisplayCheck.h"
 #include "app/QuitSignalWatcher.h"
+#include "app/ShutdownDeadline.h"
 #include "app/SingleInstanceLock.h"
 #include "core/ProductInfo.h"
 
+#include <cstdlib>
 #include <iostream>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 namespace glim
 {
+
+namespace
+{
+/** How long the shut-down may take before the process is ended: a few times what a device's close
+    takes at worst; valgrind runs it some twenty times slower. */
+int getShutdownBoundSeconds()
+{
+    return RUNNING_ON_VALGRIND ? 100 : 5;
+}
+} // namespace
 
 GlimmerbarApp::GlimmerbarApp (bool runHeadless, CommandLine::Overrides overridesToUse)
     : headless (runHeadless)
@@ -103,18 +121,47 @@ void GlimmerbarApp::shutdown()
     if (logger == nullptr)
         return;
 
+    startShutdownDeadline();
     appLog ("=== Shutdown ===");
     mainWindow.reset();
+
+    // For the test of the bound: a session whose devices never close.
+    if (std::getenv ("GLIMMERBAR_TEST_STUCK_SHUTDOWN") != nullptr)
+        for (;;)
+            juce::Thread::sleep (1000);
+
     session.reset();
+    shutdownDeadline.reset();
     juce::Logger::setCurrentLogger (nullptr);
 }
 
 void GlimmerbarApp::systemRequestedQuit()
 {
+    startShutdownDeadline();
+
     if (session != nullptr)
         session->shutdown();
 
     quit();
+}
+
+void GlimmerbarApp::startShutdownDeadline()
+{
+    if (shutdownDeadline != nullptr || logger == nullptr)
+        return;
+
+    const auto seconds = getShutdownBoundSeconds();
+    shutdownDeadline = std::make_unique<ShutdownDeadline> (
+        seconds * 1000,
+        [this, seconds]
+        {
+            // Straight to the file: the stuck thread may hold the logger's lock.
+            const auto line = makeLogStamp (juce::Time::getCurrentTime())
+                              + "WARNING: shut-down still running after " + juce::String (seconds)
+                              + " s; ending the process";
+            logger->writeAtOnce (line.toRawUTF8(), line.getNumBytesAsUTF8());
+            std::_Exit (1);
+        });
 }
 
 } // namespace glim

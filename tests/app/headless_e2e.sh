@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real application without a display: replies that cannot be written, an audio device type
-# that is not there, and a second window-less instance.
+# that is not there, a second window-less instance, and quit signals while the shut-down hangs.
 # Arguments: the app, and the exit status of a second window-less instance.
 set -u
 app="$1"
@@ -23,6 +23,15 @@ start_headless() {
   done
   fail "the window-less app did not start: $(tail -n 3 "$HOME/first.txt" | tr '\n' ' ')"
   kill -KILL "$pid" 2>/dev/null
+  return 1
+}
+
+# Waits up to 10 s for a line in the log.
+wait_for_log() {
+  for _ in $(seq 1 100); do
+    grep -q -F -- "$1" "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
   return 1
 }
 
@@ -77,6 +86,35 @@ if start_headless; then
   wait_for_exit "SIGTERM"
   [ "$status" -eq 0 ] || fail "SIGTERM: exit status $status"
 fi
+
+# --- A shut-down that hangs: the signals' own ends are back, and it ends by itself -----------
+# GLIMMERBAR_TEST_STUCK_SHUTDOWN makes the shut-down hang where the session is destroyed.
+export GLIMMERBAR_TEST_STUCK_SHUTDOWN=1
+new_home headless
+if start_headless; then
+  kill -TERM "$pid"
+  if wait_for_log "=== Shutdown ==="; then
+    # SigCgt: the signals with a handler; SIGHUP, SIGINT and SIGTERM are bits 0, 1 and 14.
+    caught=$(sed -n 's/^SigCgt:\s*//p' "/proc/$pid/status")
+    [ -n "$caught" ] && [ $((0x$caught & 0x4003)) -eq 0 ] \
+      || fail "stuck shut-down: SIGHUP, SIGINT or SIGTERM still caught (SigCgt $caught)"
+  else
+    fail "stuck shut-down: no '=== Shutdown ===' after SIGTERM"
+  fi
+  wait_for_exit "stuck shut-down" 15
+  [ "$status" -eq 1 ] || fail "stuck shut-down: exit status $status, expected 1"
+  grep -q -F "WARNING: shut-down still running after " "$log" || fail "stuck shut-down: no line in the log"
+fi
+
+new_home headless
+if start_headless; then
+  kill -TERM "$pid"
+  wait_for_log "=== Shutdown ===" || fail "second signal: no '=== Shutdown ===' after SIGTERM"
+  kill -TERM "$pid"
+  wait_for_exit "second SIGTERM during a stuck shut-down" 3
+  [ "$status" -eq 143 ] || fail "second SIGTERM during a stuck shut-down: exit status $status, expected 143"
+fi
+unset GLIMMERBAR_TEST_STUCK_SHUTDOWN
 
 [ "$failures" -eq 0 ] && echo "headless end-to-end: all checks passed"
 exit $((failures > 0))

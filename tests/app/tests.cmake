@@ -14,7 +14,7 @@ add_test(NAME app_life_cycle
 set_tests_properties(app_life_cycle PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # The real application without a display: replies that cannot be written, a refused audio device
-# type, a second window-less instance.
+# type, a second window-less instance, quit signals while the shut-down hangs.
 add_test(NAME app_headless
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/headless_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
             ${GLIMMERBAR_EXIT_ALREADY_RUNNING})
