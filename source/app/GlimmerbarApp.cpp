@@ -77,7 +77,7 @@ void GlimmerbarApp::initialise (const juce::String&)
                                          "=== " + juce::String (ProductInfo::storageName) + " started ==="));
     juce::Logger::setCurrentLogger (logger.get());
 
-    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+    installCrashHandler();
 
     appLog ("Version: " + juce::String (ProductInfo::version));
     appLog ("OS:      " + juce::SystemStats::getOperatingSystemName() + " ("
