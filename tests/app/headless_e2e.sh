@@ -11,10 +11,17 @@ name=$(basename "$app")
 source "$(dirname "$0")/../../scripts/lib/app.sh"
 unset DISPLAY WAYLAND_DISPLAY
 
-# Starts the app window-less in the current HOME with the given extra arguments and waits for its
-# start-up line; sets pid. Fails and returns 1 when it never gets there.
+# A new HOME (see new_home), removed at the end when every check passed.
+homes=()
+fresh_home() {
+  new_home headless
+  homes+=("$HOME")
+}
+
+# Starts the app window-less in the current HOME and waits for its start-up line; sets pid. Fails
+# and returns 1 when it never gets there.
 start_headless() {
-  "$app" --headless "$@" >"$HOME/first.txt" 2>&1 &
+  "$app" --headless >"$HOME/first.txt" 2>&1 &
   pid=$!
   for _ in $(seq 1 150); do
     grep -q -F "Running headless" "$log" 2>/dev/null && return 0
@@ -36,7 +43,7 @@ wait_for_log() {
 }
 
 # --- Replies that cannot be written: a failure status and the reason on stderr ----------------
-new_home headless
+fresh_home
 # An ALSA device of the user's own, so that the device listing has a line to write.
 cat >"$HOME/.asoundrc" <<'EOF'
 pcm.glimmerbar_test {
@@ -56,7 +63,7 @@ for request in --version --help --list-devices; do
 done
 
 # --- An audio device type that is not there is refused, naming the types there are -----------
-new_home headless
+fresh_home
 timeout 20 "$app" --headless --audio-device NoSuchType:x >"$HOME/out.txt" 2>"$HOME/err.txt"
 status=$?
 [ "$status" -eq 2 ] || fail "unknown audio device type: exit status $status, expected 2"
@@ -66,7 +73,7 @@ grep -q -x "$name: --audio-device takes one of the types .*ALSA.*, not 'NoSuchTy
 
 # --- A second window-less instance says why it leaves, with a status of its own ---------------
 wait_for_other_instances
-new_home headless
+fresh_home
 if start_headless; then
   timeout 20 "$app" --headless >"$HOME/out.txt" 2>"$HOME/err.txt"
   status=$?
@@ -90,7 +97,7 @@ fi
 # --- A shut-down that hangs: the signals' own ends are back, and it ends by itself -----------
 # GLIMMERBAR_TEST_STUCK_SHUTDOWN makes the shut-down hang where the session is destroyed.
 export GLIMMERBAR_TEST_STUCK_SHUTDOWN=1
-new_home headless
+fresh_home
 if start_headless; then
   kill -TERM "$pid"
   if wait_for_log "=== Shutdown ==="; then
@@ -106,7 +113,7 @@ if start_headless; then
   grep -q -F "WARNING: shut-down still running after " "$log" || fail "stuck shut-down: no line in the log"
 fi
 
-new_home headless
+fresh_home
 if start_headless; then
   kill -TERM "$pid"
   wait_for_log "=== Shutdown ===" || fail "second signal: no '=== Shutdown ===' after SIGTERM"
@@ -116,5 +123,5 @@ if start_headless; then
 fi
 unset GLIMMERBAR_TEST_STUCK_SHUTDOWN
 
-[ "$failures" -eq 0 ] && echo "headless end-to-end: all checks passed"
+[ "$failures" -eq 0 ] && { echo "headless end-to-end: all checks passed"; rm -rf "${homes[@]}"; }
 exit $((failures > 0))
