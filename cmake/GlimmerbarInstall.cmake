@@ -16,6 +16,10 @@ set(GLIMMERBAR_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${GLIMMERBAR_COMMAND_NA
 file(RELATIVE_PATH GLIMMERBAR_README_FROM_COMMAND
     "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${GLIMMERBAR_DOC_DIR}/README.md")
 
+# The exit status of a window-less start while another instance runs, which the systemd unit does
+# not restart on. Not one of 0 to 7, which systemd shows with the LSB's meanings.
+set(GLIMMERBAR_EXIT_ALREADY_RUNNING 8)
+
 # --- The icon: drawn as SVG, rendered to the 256 x 256 PNG that the window and the menus use ---
 find_program(GLIMMERBAR_RSVG_CONVERT rsvg-convert REQUIRED)
 set(GLIMMERBAR_ICON_SVG "${CMAKE_SOURCE_DIR}/resources/glimmerbar.svg")
@@ -57,6 +61,7 @@ set(GLIMMERBAR_SERVICE_TEMPLATE "${CMAKE_SOURCE_DIR}/resources/glimmerbar.servic
 install(CODE "
     set(GLIMMERBAR_SERVICE_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     set(GLIMMERBAR_COMMAND_NAME \"${GLIMMERBAR_COMMAND_NAME}\")
+    set(GLIMMERBAR_EXIT_ALREADY_RUNNING \"${GLIMMERBAR_EXIT_ALREADY_RUNNING}\")
     set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/systemd/user/${GLIMMERBAR_COMMAND_NAME}.service\")
     message(STATUS \"Installing: \${unit}\")
     configure_file(\"${GLIMMERBAR_SERVICE_TEMPLATE}\" \"\${unit}\" @ONLY)

@@ -30,10 +30,11 @@ start_app() {
   launch_app
 }
 
-# The app runs once per machine: waits (up to 5 minutes) while another copy runs elsewhere.
+# The app runs once per machine: waits (up to 5 minutes) while another copy, with or without a
+# window, runs elsewhere: by its process name, or under valgrind (whose process has a name of its own).
 wait_for_other_instances() {
   for _ in $(seq 1 300); do
-    pgrep -f 'Standalone/Glimmerbar$' >/dev/null || return 0
+    pgrep -x -i glimmerbar >/dev/null || pgrep -f '^[^ ]*valgrind[^ ]* .*/Glimmerbar( |$)' >/dev/null || return 0
     sleep 1
   done
   echo "another Glimmerbar still runs; trying anyway"

@@ -4,6 +4,14 @@
 
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
+
 namespace glim
 {
 
@@ -29,6 +37,7 @@ BoundedFileLogger::BoundedFileLogger (const juce::File& file, const juce::String
     : juce::FileLogger (file, welcomeMessage, -1) // JUCE's own cut at start checks no write
     , maxBytes (maxBytesToUse)
     , keepBytes (keepBytesToUse)
+    , filePath (file.getFullPathName().toStdString())
 {
     size = file.getSize();
     cutAt = maxBytes;
@@ -54,6 +63,29 @@ void BoundedFileLogger::logMessage (const juce::String& message)
     // line comes every second) makes it.
     if (size.load() > cutAt.load() && juce::MessageManager::existsAndIsCurrentThread() && ! isCutting.load())
         cutOrPostpone();
+}
+
+void BoundedFileLogger::writeAtOnce (const char* text, size_t length) noexcept
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    const auto handle = open (filePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+
+    if (handle < 0)
+        return;
+
+    // The line break of the other lines (OutputStream's).
+    const auto* lineBreak = juce::NewLine::getDefault();
+    const iovec parts[] = { { const_cast<char*> (text), length },
+                            { const_cast<char*> (lineBreak), std::strlen (lineBreak) } };
+    const auto written = writev (handle, parts, 2);
+    close (handle);
+
+    if (written > 0)
+        size += (juce::int64) written;
+#else
+    const juce::ScopedLock lock (writeLock);
+    appendLine (juce::String::fromUTF8 (text, (int) length));
+#endif
 }
 
 void BoundedFileLogger::cutOrPostpone()

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <string>
 
 namespace glim
 {
@@ -36,6 +37,11 @@ public:
     /** Any thread but the audio thread. */
     void logMessage (const juce::String& message) override;
 
+    /** Appends a line to the file in one write, without the lock that logMessage takes, without a
+        cut and without allocating: for a thread that must not wait or cut, such as the crash
+        report's in a fatal signal or a stuck shut-down's. Any thread; safe in a signal handler. */
+    void writeAtOnce (const char* text, size_t length) noexcept;
+
 private:
     /** Writes a line without a cut; the caller holds writeLock. */
     void appendLine (const juce::String& line);
@@ -46,6 +52,7 @@ private:
     void cutOrPostpone();
 
     const juce::int64 maxBytes, keepBytes;
+    const std::string filePath; // for writeAtOnce, which may not convert it
     juce::CriticalSection writeLock;
     std::atomic<juce::int64> size{ 0 };
 

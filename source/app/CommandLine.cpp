@@ -7,20 +7,164 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <variant>
 
 namespace glim
 {
 
 namespace
 {
-const std::string helpOption = "--help";
-const std::string versionOption = "--version";
+using Overrides = CommandLine::Overrides;
+
+/** What the options ask for besides this run's settings; parse() says which one wins. */
+struct Requests
+{
+    bool help = false, version = false, listDevices = false, headless = false;
+};
+
+/** How an option takes its value. */
+enum class ValueKind
+{
+    none,       // a switch
+    deviceName, // any text but an empty one
+    choice,     // one of the option's names, ignoring case: its index
+    index,      // a whole number up to the option's last name's index
+    decibels,   // within the boost's range, taken to the knob's steps
+    audioDevice // TYPE:NAME; the name may itself hold colons
+};
+
+/** --audio-device's two settings, the type and the device's name. */
+struct AudioDeviceSettings
+{
+};
+
+/** What an option sets. */
+using Target =
+    std::variant<bool Requests::*, bool Overrides::*, std::optional<std::string> Overrides::*,
+                 std::optional<int> Overrides::*, std::optional<float> Overrides::*, AudioDeviceSettings>;
+
+/** A value read from the command line, as its option's kind gives it. */
+using Value = std::variant<std::monostate, std::string, int, float, std::pair<std::string, std::string>>;
+
+/** One option: how it is read, what it sets and what the usage says of it. */
+struct Option
+{
+    std::string name;
+    ValueKind kind;
+    std::string valueName; // the usage's placeholder ("NAME"); empty for a switch
+    Target target;
+    std::vector<std::string> names; // a choice's or an index's names by index, lower case
+    std::string help;               // the usage's text; each line break starts the help column again
+};
+
 const std::string headlessOption = "--headless";
-const std::string listDevicesOption = "--list-devices";
-const std::string monoOption = "--mono";
+const std::string audioDeviceExample = "JACK:system";
 
 // JUCE's own arguments (such as its web-view child process flag) are its business, not an error.
 const std::string frameworkOptionPrefix = "--juce-";
+
+std::string lowerCase (std::string text)
+{
+    std::transform (text.begin(), text.end(), text.begin(),
+                    [] (unsigned char c) { return (char) std::tolower (c); });
+    return text;
+}
+
+template <typename Names>
+std::vector<std::string> lowerCaseNames (const Names& names)
+{
+    std::vector<std::string> lower;
+
+    for (const auto* name : names)
+        lower.push_back (lowerCase (name));
+
+    return lower;
+}
+
+/** "left, center, ..."; numbered ("0 bottom to top, 1 ...") for an option that takes indexes. */
+std::string joined (const std::vector<std::string>& names, const std::string& separator = ", ",
+                    bool numbered = false)
+{
+    std::string text;
+
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i > 0 ? separator : "") + (numbered ? std::to_string (i) + " " : std::string()) + names[i];
+
+    return text;
+}
+
+/** "audio or daw" for two names, "one of left, center, ..." for more. */
+std::string alternatives (const std::vector<std::string>& names)
+{
+    return names.size() == 2 ? names[0] + " or " + names[1] : "one of " + joined (names);
+}
+
+std::string boostRange()
+{
+    return std::to_string ((int) MeterSettings::minBoostDb) + " to "
+           + std::to_string ((int) MeterSettings::maxBoostDb);
+}
+
+/** Every option, in the order of the usage. */
+const std::vector<Option>& options()
+{
+    static const std::vector<Option> table = []
+    {
+        const auto modeNames =
+            std::vector<std::string> (MeterSettings::modeNames.begin(), MeterSettings::modeNames.end());
+        const auto modeWords = lowerCaseNames (MeterSettings::modeWords);
+        const auto styles = lowerCaseNames (MeterSettings::styleNames);
+        const auto orientations = lowerCaseNames (MeterSettings::orientationNames);
+
+        // clang-format off
+        return std::vector<Option>{
+            { headlessOption, ValueKind::none, {}, &Requests::headless, {},
+              "run without a window (no display needed), with the devices and\n"
+              "settings the window saved; Ctrl-C or SIGTERM quits" },
+            { "--list-devices", ValueKind::none, {}, &Requests::listDevices, {},
+              "print the Launchpad outputs, the DAW ports and the audio\n"
+              "devices, one a line, and exit" },
+            { "--help", ValueKind::none, {}, &Requests::help, {},
+              "print this usage and exit" },
+            { "--version", ValueKind::none, {}, &Requests::version, {},
+              "print the version and exit" },
+            { "--launchpad", ValueKind::deviceName, "NAME", &Overrides::launchpad, {},
+              "the Launchpad output (a MIDI output or a JACK port, client:port)" },
+            { "--daw-port", ValueKind::deviceName, "NAME", &Overrides::dawPort, {},
+              "the DAW's Mackie Control port (DAW Meter mode)" },
+            { "--mode", ValueKind::choice, joined (modeWords, "|"), &Overrides::mode, modeWords,
+              alternatives (modeNames) + " mode" },
+            { "--style", ValueKind::choice, "NAME", &Overrides::style, styles,
+              joined (styles) },
+            { "--orientation", ValueKind::index, "N", &Overrides::orientation, orientations,
+              joined (orientations, ", ", true) },
+            { "--boost", ValueKind::decibels, "DB", &Overrides::boostDb, {},
+              "boost in decibels, " + boostRange() },
+            { "--mono", ValueKind::none, {}, &Overrides::mono, {},
+              "meter the sum of both inputs" },
+            { "--audio-device", ValueKind::audioDevice, "TYPE:NAME", AudioDeviceSettings{}, {},
+              "the audio device, for example " + audioDeviceExample },
+        };
+        // clang-format on
+    }();
+
+    return table;
+}
+
+const Option* findOption (const std::string& name)
+{
+    for (const auto& option : options())
+        if (option.name == name)
+            return &option;
+
+    return nullptr;
+}
+
+/** A setting for a window-less run, not a request. */
+bool isRunOnly (const Option& option)
+{
+    return ! std::holds_alternative<bool Requests::*> (option.target);
+}
 
 bool isOption (const std::string& argument)
 {
@@ -32,27 +176,11 @@ bool isFrameworkOption (const std::string& argument)
     return argument.compare (0, frameworkOptionPrefix.size(), frameworkOptionPrefix) == 0;
 }
 
-std::string lowerCase (std::string text)
-{
-    std::transform (text.begin(), text.end(), text.begin(),
-                    [] (unsigned char c) { return (char) std::tolower (c); });
-    return text;
-}
-
-/** The index of a name in a table, ignoring case. */
-template <typename Names>
-std::optional<int> indexOfName (const Names& names, const std::string& value)
-{
-    for (size_t i = 0; i < names.size(); ++i)
-        if (lowerCase (names[i]) == lowerCase (value))
-            return (int) i;
-
-    return std::nullopt;
-}
-
 std::optional<int> parseWholeNumber (const std::string& value, int lowest, int highest)
 {
-    if (value.empty() || value.size() > 3 || ! std::all_of (value.begin(), value.end(), ::isdigit))
+    // Compared as characters: ::isdigit on a plain char is undefined for bytes of 0x80 and up.
+    if (value.empty() || value.size() > 3
+        || ! std::all_of (value.begin(), value.end(), [] (char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
 
     const auto number = std::atoi (value.c_str());
@@ -76,84 +204,117 @@ std::optional<float> parseBoost (const std::string& value)
     return (float) (MeterSettings::minBoostDb + steps * MeterSettings::boostStepDb);
 }
 
-/** "left, center, ..."; numbered ("0 bottom to top, 1 ...") when the command line takes indexes. */
-template <typename Names>
-std::string joined (const Names& names, bool numbered = false)
+/** An option's value read from its text, or why the text is bad. */
+struct Reading
 {
-    std::string text;
+    Value value;
+    std::string problem;
+};
 
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i > 0 ? ", " : "") + (numbered ? std::to_string (i) + " " : std::string())
-                + lowerCase (names[i]);
-
-    return text;
-}
-
-/** Applies one option that takes a value; returns why the value is bad, or empty. */
-std::string applyValue (const std::string& option, const std::string& value,
-                        CommandLine::Overrides& overrides)
+Reading readValue (const Option& option, const std::string& text,
+                   const CommandLine::AudioTypeLister& listAudioTypes)
 {
-    if (option == "--launchpad" || option == "--daw-port")
-    {
-        if (value.empty())
-            return option + " needs a device name";
+    const auto takes = [&] (const std::string& what) {
+        return Reading{ {}, option.name + " takes " + what + ", not '" + text + "'" };
+    };
 
-        (option == "--launchpad" ? overrides.launchpad : overrides.dawPort) = value;
-        return {};
+    switch (option.kind)
+    {
+        case ValueKind::none:
+            break;
+
+        case ValueKind::deviceName:
+            if (text.empty())
+                return { {}, option.name + " needs a device name" };
+
+            return { text, {} };
+
+        case ValueKind::choice:
+        {
+            const auto found = std::find (option.names.begin(), option.names.end(), lowerCase (text));
+
+            if (found == option.names.end())
+                return takes (alternatives (option.names));
+
+            return { (int) (found - option.names.begin()), {} };
+        }
+
+        case ValueKind::index:
+        {
+            const auto last = (int) option.names.size() - 1;
+
+            if (const auto number = parseWholeNumber (text, 0, last))
+                return { *number, {} };
+
+            return takes ("0 to " + std::to_string (last));
+        }
+
+        case ValueKind::decibels:
+            if (const auto decibels = parseBoost (text))
+                return { *decibels, {} };
+
+            return takes ("decibels from " + boostRange());
+
+        case ValueKind::audioDevice:
+        {
+            const auto colon = text.find (':');
+
+            if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+                return takes (option.valueName + " (for example " + audioDeviceExample + ")");
+
+            // Compared by name: a type of the app's own may stand in for JUCE's of the same name.
+            const auto type = lowerCase (text.substr (0, colon));
+            const auto types = listAudioTypes();
+
+            for (const auto& candidate : types)
+                if (lowerCase (candidate) == type)
+                    return { std::make_pair (candidate, text.substr (colon + 1)), {} };
+
+            if (types.empty())
+                return { {}, option.name + ": this machine has no audio device types" };
+
+            return { {},
+                     option.name + " takes one of the types " + joined (types) + ", not '"
+                         + text.substr (0, colon) + "'" };
+        }
     }
 
-    if (option == "--mode")
-    {
-        if (lowerCase (value) == "audio")
-            overrides.mode = 0;
-        else if (lowerCase (value) == "daw")
-            overrides.mode = 1;
-        else
-            return "--mode takes audio or daw, not '" + value + "'";
-
-        return {};
-    }
-
-    if (option == "--style")
-    {
-        overrides.style = indexOfName (MeterSettings::styleNames, value);
-        return overrides.style
-                   ? std::string()
-                   : "--style takes one of " + joined (MeterSettings::styleNames) + ", not '" + value + "'";
-    }
-
-    if (option == "--orientation")
-    {
-        overrides.orientation = parseWholeNumber (value, 0, (int) MeterSettings::orientationNames.size() - 1);
-        return overrides.orientation
-                   ? std::string()
-                   : "--orientation takes 0 to " + std::to_string (MeterSettings::orientationNames.size() - 1)
-                         + ", not '" + value + "'";
-    }
-
-    if (option == "--boost")
-    {
-        overrides.boostDb = parseBoost (value);
-        return overrides.boostDb
-                   ? std::string()
-                   : "--boost takes decibels from " + std::to_string ((int) MeterSettings::minBoostDb)
-                         + " to " + std::to_string ((int) MeterSettings::maxBoostDb) + ", not '" + value
-                         + "'";
-    }
-
-    // --audio-device TYPE:NAME; the name may itself hold colons.
-    const auto colon = value.find (':');
-
-    if (colon == std::string::npos || colon == 0 || colon + 1 == value.size())
-        return "--audio-device takes TYPE:NAME (for example JACK:system), not '" + value + "'";
-
-    overrides.audioType = value.substr (0, colon);
-    overrides.audioDevice = value.substr (colon + 1);
     return {};
 }
 
-const std::vector<std::string> valueOptions{ "--launchpad",   "--daw-port", "--mode",        "--style",
-                                             "--orientation", "--boost",    "--audio-device" };
+void apply (const Target& target, const Value& value, Requests& requests, Overrides& overrides)
+{
+    if (const auto* request = std::get_if<bool Requests::*> (&target))
+        requests.** request = true;
+    else if (const auto* flag = std::get_if<bool Overrides::*> (&target))
+        overrides.** flag = true;
+    else if (const auto* text = std::get_if<std::optional<std::string> Overrides::*> (&target))
+        overrides.** text = std::get<std::string> (value);
+    else if (const auto* index = std::get_if<std::optional<int> Overrides::*> (&target))
+        overrides.** index = std::get<int> (value);
+    else if (const auto* number = std::get_if<std::optional<float> Overrides::*> (&target))
+        overrides.** number = std::get<float> (value);
+    else
+    {
+        const auto& [type, device] = std::get<std::pair<std::string, std::string>> (value);
+        overrides.audioType = type;
+        overrides.audioDevice = device;
+    }
+}
+
+/** The option's lines in the usage: its name and placeholder, and the help in a column. */
+std::string makeUsageLines (const Option& option)
+{
+    const std::string helpIndent (24, ' ');
+    auto lines = "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
+    lines += lines.size() < helpIndent.size() ? std::string (helpIndent.size() - lines.size(), ' ')
+                                              : "\n" + helpIndent;
+
+    for (const auto c : option.help)
+        lines += c == '\n' ? "\n" + helpIndent : std::string (1, c);
+
+    return lines + "\n";
+}
 } // namespace
 
 CommandLine::CommandLine (Request requestToUse, std::string rejected, std::string problemToUse,
@@ -165,11 +326,12 @@ CommandLine::CommandLine (Request requestToUse, std::string rejected, std::strin
 {
 }
 
-CommandLine CommandLine::parse (const std::vector<std::string>& arguments)
+CommandLine CommandLine::parse (const std::vector<std::string>& arguments,
+                                const AudioTypeLister& listAudioTypes)
 {
-    bool wantsHelp = false, wantsVersion = false, wantsList = false, wantsHeadless = false;
-    std::string firstOverride;
+    Requests requests;
     Overrides overrides;
+    std::string firstRunOnlyOption;
 
     const auto reject = [] (const std::string& argument, const std::string& why)
     { return CommandLine (Request::rejectOption, argument, why, {}); };
@@ -182,95 +344,88 @@ CommandLine CommandLine::parse (const std::vector<std::string>& arguments)
             continue;
 
         const auto equals = argument.find ('=');
-        const auto option = argument.substr (0, equals);
+        const auto* option = findOption (argument.substr (0, equals));
 
-        if (std::find (valueOptions.begin(), valueOptions.end(), option) != valueOptions.end())
+        // A switch given a value ("--mono=yes") is not understood either.
+        if (option == nullptr || (option->kind == ValueKind::none && equals != std::string::npos))
+            return reject (argument, "unknown option '" + argument + "'");
+
+        Value value;
+
+        if (option->kind != ValueKind::none)
         {
-            std::string value;
+            std::string text;
 
             if (equals != std::string::npos)
-                value = argument.substr (equals + 1);
+                text = argument.substr (equals + 1);
             else if (i + 1 < arguments.size())
-                value = arguments[++i];
+                text = arguments[++i];
             else
-                return reject (argument, option + " needs a value");
+                return reject (argument, option->name + " needs a value");
 
-            if (const auto why = applyValue (option, value, overrides); ! why.empty())
-                return reject (argument, why);
+            auto reading = readValue (*option, text, listAudioTypes);
 
-            if (firstOverride.empty())
-                firstOverride = option;
+            if (! reading.problem.empty())
+                return reject (argument, reading.problem);
+
+            value = std::move (reading.value);
         }
-        else if (argument == monoOption)
-        {
-            overrides.mono = true;
 
-            if (firstOverride.empty())
-                firstOverride = option;
-        }
-        else if (argument == helpOption)
-            wantsHelp = true;
-        else if (argument == versionOption)
-            wantsVersion = true;
-        else if (argument == listDevicesOption)
-            wantsList = true;
-        else if (argument == headlessOption)
-            wantsHeadless = true;
-        else
-            return reject (argument, "unknown option '" + argument + "'");
+        apply (option->target, value, requests, overrides);
+
+        if (isRunOnly (*option) && firstRunOnlyOption.empty())
+            firstRunOnlyOption = option->name;
     }
 
-    if (wantsHelp)
+    if (requests.help)
         return CommandLine (Request::showHelp, {}, {}, {});
 
-    if (wantsVersion)
+    if (requests.version)
         return CommandLine (Request::showVersion, {}, {}, {});
 
-    if (wantsList)
+    if (requests.listDevices)
         return CommandLine (Request::listDevices, {}, {}, {});
 
     // The window saves what it shows; a run-only choice belongs to the window-less mode.
-    if (! wantsHeadless && ! firstOverride.empty())
-        return reject (firstOverride, firstOverride + " applies only with " + headlessOption);
+    if (! requests.headless && ! firstRunOnlyOption.empty())
+        return reject (firstRunOnlyOption, firstRunOnlyOption + " applies only with " + headlessOption);
 
-    return CommandLine (wantsHeadless ? Request::runHeadless : Request::runApp, {}, {},
+    return CommandLine (requests.headless ? Request::runHeadless : Request::runApp, {}, {},
                         std::move (overrides));
 }
 
 std::string CommandLine::makeUsage (const Context& context)
 {
+    std::string requestLines, runOnlyLines;
+
+    for (const auto& option : options())
+        (isRunOnly (option) ? runOnlyLines : requestLines) += makeUsageLines (option);
+
     const auto& p = context.programName;
-    return "Usage: " + p + " [--headless [OPTION...]]\n"                                                //
-           + "       " + p + " --list-devices | --help | --version\n"                                   //
-           + "\n"                                                                                       //
-           + "Turns a Novation Launchpad into a level meter. Without options it opens its window;\n"    //
-           + "only one instance runs at a time.\n"                                                      //
-           + "\n"                                                                                       //
-           + "Options:\n"                                                                               //
-           + "  --headless            run without a window (no display needed), with the devices and\n" //
-           + "                        settings the window saved; Ctrl-C or SIGTERM quits\n"             //
-           + "  --list-devices        print the Launchpad outputs, the DAW ports and the audio\n"       //
-           + "                        devices, one a line, and exit\n"                                  //
-           + "  " + helpOption + "                print this usage and exit\n"                          //
-           + "  " + versionOption + "             print the version and exit\n"                         //
-           + "\n"                                                                                       //
-           + "With --headless, for this run only (nothing is saved):\n"                                 //
-           + "  --launchpad NAME      the Launchpad output (a MIDI output or a JACK port, client:port)\n"
-           + "  --daw-port NAME       the DAW's Mackie Control port (DAW Meter mode)\n" //
-           + "  --mode audio|daw      Audio Meter or DAW Meter mode\n"                  //
-           + "  --style NAME          " + joined (MeterSettings::styleNames) + "\n"     //
-           + "  --orientation N       " + joined (MeterSettings::orientationNames, true) + "\n"
-           + "  --boost DB            boost in decibels, " + std::to_string ((int) MeterSettings::minBoostDb)
-           + " to " + std::to_string ((int) MeterSettings::maxBoostDb) + "\n"      //
-           + "  --mono                meter the sum of both inputs\n"              //
-           + "  --audio-device TYPE:NAME\n"                                        //
-           + "                        the audio device, for example JACK:system\n" //
-           + "\n"                                                                  //
-           + "Files:\n"                                                            //
-           + "  log                " + context.logFile + "\n"                      //
-           + "  settings           " + context.settingsFile + "\n"                 //
-           + "  DAW-mode settings  " + context.dawSettingsFile + "\n"              //
+    return "Usage: " + p + " [" + headlessOption + " [OPTION...]]\n"                                 //
+           + "       " + p + " --list-devices | --help | --version\n"                                //
+           + "\n"                                                                                    //
+           + "Turns a Novation Launchpad into a level meter. Without options it opens its window;\n" //
+           + "only one instance runs at a time.\n"                                                   //
+           + "\n"                                                                                    //
+           + "Options:\n"                                                                            //
+           + requestLines                                                                            //
+           + "\n"                                                                                    //
+           + "With " + headlessOption + ", for this run only (nothing is saved):\n"                  //
+           + runOnlyLines                                                                            //
+           + "\n"                                                                                    //
+           + "Files:\n"                                                                              //
+           + "  log                " + context.logFile + "\n"                                        //
+           + "  settings           " + context.settingsFile + "\n"                                   //
+           + "  DAW-mode settings  " + context.dawSettingsFile + "\n"                                //
            + "  README             " + context.readme + "\n";
+}
+
+CommandLine::Reply CommandLine::makeWriteFailure (const std::string& programName, const std::string& reason,
+                                                  const Reply& unwritten)
+{
+    return { programName + ": write error: " + reason + "\n", true,
+             unwritten.exitStatus != 0 ? unwritten.exitStatus : 1 };
 }
 
 CommandLine::Reply CommandLine::makeReply (const Context& context) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,11 +62,16 @@ public:
         int exitStatus = 0;
     };
 
+    /** The names of this machine's audio device types ("ALSA", "JACK"). */
+    using AudioTypeLister = std::function<std::vector<std::string>()>;
+
     /** Reads the arguments that follow the program's name. An option that is not understood or a
         bad value wins, then --help, then --version, then --list-devices; arguments that are not
         options are left to the app. Options that take a value take it as the next argument or
-        after "=". */
-    static CommandLine parse (const std::vector<std::string>& arguments);
+        after "=". --audio-device's type must be one of listAudioTypes' (by name, ignoring case),
+        which is asked only when that option is given. */
+    static CommandLine parse (const std::vector<std::string>& arguments,
+                              const AudioTypeLister& listAudioTypes);
 
     Request getRequest() const noexcept { return request; }
 
@@ -82,6 +88,12 @@ public:
 
     /** The usage: the options and where the files are. */
     static std::string makeUsage (const Context& context);
+
+    /** What to say instead when a reply could not be written (a full disk, a closed pipe): the
+        reason on standard error as coreutils give it, and a failure status unless the reply had
+        one of its own. */
+    static Reply makeWriteFailure (const std::string& programName, const std::string& reason,
+                                   const Reply& unwritten);
 
 private:
     CommandLine (Request, std::string rejectedOption, std::string problem, Overrides);

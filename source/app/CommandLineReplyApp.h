@@ -12,13 +12,15 @@ namespace glim
 /**
     Stands in for the application when the command line asks only for text (--help, --version,
     --list-devices, a rejected option or value): makes the reply once the framework runs, prints
-    it and quits with its status. It allows other instances, so the framework never takes the
-    single-instance lock for it, and it opens no window. Message thread.
+    it and quits with its status, or says why it could not and fails. It allows other instances,
+    so the framework never takes the single-instance lock for it, and it opens no window. Message
+    thread.
 */
 class CommandLineReplyApp : public juce::JUCEApplication
 {
 public:
-    explicit CommandLineReplyApp (std::function<CommandLine::Reply()> makeReply);
+    /** programName: the command's name, which starts a write failure's line. */
+    CommandLineReplyApp (std::string programName, std::function<CommandLine::Reply()> makeReply);
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
@@ -27,6 +29,7 @@ public:
     void shutdown() override {}
 
 private:
+    const std::string programName;
     std::function<CommandLine::Reply()> makeReply;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandLineReplyApp)

@@ -69,4 +69,18 @@ juce::StringArray DeviceListing::listThisMachine()
     return makeLines (devices.getOutputDevices(), devices.getInputDevices(), audioTypes);
 }
 
+std::vector<std::string> DeviceListing::listAudioTypeNames()
+{
+    // JUCE's own types (the system's), then the app's JACK type, as the app has them; no client
+    // is opened for a name.
+    juce::AudioDeviceManager audio;
+    std::vector<std::string> names;
+
+    for (auto* type : audio.getAvailableDeviceTypes())
+        names.push_back (type->getTypeName().toStdString());
+
+    names.push_back (JackAudioDeviceType::name);
+    return names;
+}
+
 } // namespace glim

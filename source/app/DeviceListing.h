@@ -28,6 +28,10 @@ public:
     /** The lines for this machine: JUCE's MIDI devices and a JACK server's ports (through a
         short-lived client of its own; no server is started), and JUCE's audio device types. */
     static juce::StringArray listThisMachine();
+
+    /** The names of the audio device types that listThisMachine() goes through, as --audio-device
+        takes them. */
+    static std::vector<std::string> listAudioTypeNames();
 };
 
 } // namespace glim

@@ -6,12 +6,31 @@
 #include "app/BoundedFileLogger.h"
 #include "app/DisplayCheck.h"
 #include "app/QuitSignalWatcher.h"
+#include "app/ShutdownDeadline.h"
+#include "app/SingleInstanceLock.h"
 #include "core/ProductInfo.h"
 
+#include <cstdlib>
 #include <iostream>
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
 
 namespace glim
 {
+
+namespace
+{
+/** How long the shut-down may take before the process is ended: a few times what a device's close
+    takes at worst; valgrind runs it some twenty times slower. */
+int getShutdownBoundSeconds()
+{
+    return RUNNING_ON_VALGRIND ? 100 : 5;
+}
+} // namespace
 
 GlimmerbarApp::GlimmerbarApp (bool runHeadless, CommandLine::Overrides overridesToUse)
     : headless (runHeadless)
@@ -38,6 +57,8 @@ bool GlimmerbarApp::moreThanOneInstanceAllowed()
 
 void GlimmerbarApp::initialise (const juce::String&)
 {
+    initialised = true;
+
     // First of all, so that a signal during start-up ends the app in order too.
     quitSignalWatcher = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
@@ -56,7 +77,7 @@ void GlimmerbarApp::initialise (const juce::String&)
                                          "=== " + juce::String (ProductInfo::storageName) + " started ==="));
     juce::Logger::setCurrentLogger (logger.get());
 
-    juce::SystemStats::setApplicationCrashHandler (crashHandler);
+    installCrashHandler();
 
     appLog ("Version: " + juce::String (ProductInfo::version));
     appLog ("OS:      " + juce::SystemStats::getOperatingSystemName() + " ("
@@ -83,22 +104,64 @@ void GlimmerbarApp::shutdown()
 {
     quitSignalWatcher.reset();
 
-    // A second instance, or one without a display, never started: it leaves without a word.
+    // A second launch of the window leaves without a word, as a second click on a desktop icon
+    // should. A second window-less one is a service that would look as if it were metering: it
+    // says why it leaves, with a status that the systemd unit does not restart on.
+    if (! initialised && headless)
+    {
+        const auto holder =
+            SingleInstanceLock::findHolder (SingleInstanceLock::getLockFile (getApplicationName()));
+        std::cerr << ProductInfo::name << " already runs"
+                  << (holder > 0 ? " as process " + std::to_string (holder) : std::string())
+                  << ": one instance at a time, with or without a window" << std::endl;
+        setApplicationReturnValue (GLIMMERBAR_EXIT_ALREADY_RUNNING);
+    }
+
+    // Without a display the app never started either.
     if (logger == nullptr)
         return;
 
+    startShutdownDeadline();
     appLog ("=== Shutdown ===");
     mainWindow.reset();
+
+    // For the test of the bound: a session whose devices never close.
+    if (std::getenv ("GLIMMERBAR_TEST_STUCK_SHUTDOWN") != nullptr)
+        for (;;)
+            juce::Thread::sleep (1000);
+
     session.reset();
+    shutdownDeadline.reset();
     juce::Logger::setCurrentLogger (nullptr);
 }
 
 void GlimmerbarApp::systemRequestedQuit()
 {
+    startShutdownDeadline();
+
     if (session != nullptr)
         session->shutdown();
 
     quit();
+}
+
+void GlimmerbarApp::startShutdownDeadline()
+{
+    if (shutdownDeadline != nullptr || logger == nullptr)
+        return;
+
+    const auto seconds = getShutdownBoundSeconds();
+    shutdownDeadline = std::make_unique<ShutdownDeadline> (
+        seconds * 1000,
+        [this, seconds]
+        {
+            // Straight to the file: the stuck thread may hold the logger's lock.
+            const auto line = makeLogStamp (juce::Time::getCurrentTime())
+                              + "WARNING: shut-down still running after " + juce::String (seconds)
+                              + " s; ending the process";
+            logger->writeAtOnce (line.toRawUTF8(), line.getNumBytesAsUTF8());
+            std::_Exit (1);
+        });
 }
 
 } // namespace glim

@@ -8,7 +8,9 @@ namespace glim
 {
 class AppSession;
 class AppWindow;
+class BoundedFileLogger;
 class QuitSignalWatcher;
+class ShutdownDeadline;
 
 /**
     The application object: the log, the crash handler, the session and, unless it runs
@@ -29,12 +31,17 @@ public:
     void systemRequestedQuit() override;
 
 private:
+    /** Starts the shut-down's bound, once; the shut-down of a run that never started needs none. */
+    void startShutdownDeadline();
+
     const bool headless;
+    bool initialised = false; // false in shutdown(): the framework found another instance running
     const CommandLine::Overrides overrides;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
-    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<BoundedFileLogger> logger;
     std::unique_ptr<AppSession> session;
     std::unique_ptr<AppWindow> mainWindow;
+    std::unique_ptr<ShutdownDeadline> shutdownDeadline; // writes to the logger
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlimmerbarApp)
 };

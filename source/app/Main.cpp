@@ -32,13 +32,18 @@ juce::File findRunningExecutable()
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
 
+std::string findProgramName()
+{
+    return findRunningExecutable().getFileName().toStdString();
+}
+
 glim::CommandLine::Context makeCommandLineContext()
 {
     using glim::AppSession;
     const auto executable = findRunningExecutable();
 
     glim::CommandLine::Context context;
-    context.programName = executable.getFileName().toStdString();
+    context.programName = findProgramName();
     context.productName = glim::ProductInfo::name;
     context.version = glim::ProductInfo::version;
     context.logFile = withTildeForHome (glim::getAppLogFile());
@@ -67,7 +72,7 @@ juce::JUCEApplicationBase* juce_CreateApplication()
     for (const auto& argument : juce::JUCEApplicationBase::getCommandLineParameterArray())
         arguments.push_back (argument.toStdString());
 
-    const auto commandLine = glim::CommandLine::parse (arguments);
+    const auto commandLine = glim::CommandLine::parse (arguments, glim::DeviceListing::listAudioTypeNames);
 
     switch (commandLine.getRequest())
     {
@@ -77,16 +82,17 @@ juce::JUCEApplicationBase* juce_CreateApplication()
                                             commandLine.getOverrides());
 
         case Request::listDevices:
-            return new glim::CommandLineReplyApp (
-                []
-                {
-                    std::string text;
+            return new glim::CommandLineReplyApp (findProgramName(),
+                                                  []
+                                                  {
+                                                      std::string text;
 
-                    for (const auto& line : glim::DeviceListing::listThisMachine())
-                        text += line.toStdString() + "\n";
+                                                      for (const auto& line :
+                                                           glim::DeviceListing::listThisMachine())
+                                                          text += line.toStdString() + "\n";
 
-                    return glim::CommandLine::Reply{ text, false, 0 };
-                });
+                                                      return glim::CommandLine::Reply{ text, false, 0 };
+                                                  });
 
         case Request::showVersion:
         case Request::showHelp:
@@ -94,6 +100,6 @@ juce::JUCEApplicationBase* juce_CreateApplication()
             break;
     }
 
-    return new glim::CommandLineReplyApp ([commandLine]
+    return new glim::CommandLineReplyApp (findProgramName(), [commandLine]
                                           { return commandLine.makeReply (makeCommandLineContext()); });
 }

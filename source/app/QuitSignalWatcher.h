@@ -14,8 +14,11 @@ namespace glim
     rather than polling, so it costs nothing while the app runs. A second signal, while the
     shut-down runs or hangs, ends the process at once the way the signal does by default.
 
-    Made first thing at start-up, so that a signal during start-up ends the app in order too; a
-    signal that came before it is answered as soon as it exists. One at a time. Message thread.
+    Made first thing at start-up, so that a signal during start-up ends the app in order too, and
+    destroyed first thing at shut-down, which gives the signals their default dispositions back:
+    a signal during the rest of the shut-down ends the process at once. The handlers restart
+    other threads' interrupted system calls (libjack's reads) instead of failing them with EINTR.
+    One at a time. Message thread.
 */
 class QuitSignalWatcher : private WakeSignal::Listener
 {

@@ -11,6 +11,7 @@ namespace glim
 namespace MeterSettings
 {
 constexpr std::array<const char*, 2> modeNames{ "Audio Meter", "DAW Meter" };
+constexpr std::array<const char*, 2> modeWords{ "audio", "daw" }; // each mode in one word, as typed
 constexpr std::array<const char*, 5> styleNames{ "Left", "Center", "Right", "Wide", "Butterfly" };
 constexpr std::array<const char*, 4> orientationNames{ "Bottom to Top", "Top to Bottom", "Left to Right",
                                                        "Right to Left" };

@@ -1,8 +1,10 @@
 // The audio callback in steady running and with its queue full, and the JACK client's process
-// callback with audio and MIDI ports: no heap allocation and no lock;
-// and the message thread's two ticks (the engine's 8 ms one, the shown editor's 16 ms one): no
-// heap allocation. Every allocation and mutex lock made on this thread while `watching` is set is
-// counted.
+// callback with audio and MIDI ports: no heap allocation and no lock; the message thread's two
+// ticks (the engine's 8 ms one, the shown editor's 16 ms one): no heap allocation; the crash
+// report: no allocation and no lock of its own. Every allocation and mutex lock made on a thread
+// while `watching` is set on it is counted.
+#include "app/AppLog.h"
+#include "app/BoundedFileLogger.h"
 #include "devices/JackAudioDeviceType.h"
 #include "devices/JackMidiDevices.h"
 #include "editor/AppEditor.h"
@@ -717,4 +719,27 @@ TEST (JackCycleResources, TheProcessCallbackAllocatesNothingAndTakesNoLock)
     audio->close();
     client.removeProcessor (last);
     client.removeProcessor (first);
+}
+
+TEST (CrashReport, AllocatesNothingAndTakesNoLockOfItsOwn)
+{
+    // It runs inside a fatal signal, where the crashed thread may hold the allocator's lock or the
+    // log's. (The C++ runtime's demangler allocates out of this count's sight: the one allocation
+    // that names the frames.)
+    const auto file = juce::File::createTempFile (".log");
+    glim::BoundedFileLogger logger (file, "=== started ===");
+    juce::Logger::setCurrentLogger (&logger);
+    long allocations = 0, locks = 0;
+    {
+        Watching w;
+        glim::crashHandler (nullptr);
+        allocations = w.allocations();
+        locks = w.locks();
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_TRUE (file.loadFileAsString().contains ("*** FATAL CRASH ***\n  0: "));
+    file.deleteFile();
 }

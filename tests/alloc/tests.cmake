@@ -5,12 +5,12 @@ if(GLIMMERBAR_SANITIZERS MATCHES "thread")
     return()
 endif()
 
-# Heap and lock accounting of the audio callback and of the engine's and the editor's ticks. Global
-# operator new is replaced in this program only; the C allocator and the mutex lock are wrapped for
-# the code linked into it, which
-# includes JUCE's containers (they allocate with malloc, not new).
+# Heap and lock accounting of the audio callback, of the engine's and the editor's ticks and of the
+# crash report. Global operator new is replaced in this program only; the C allocator and the mutex
+# lock are wrapped for the code linked into it, which includes JUCE's containers (they allocate with
+# malloc, not new).
 add_executable(alloc_tests "${CMAKE_CURRENT_LIST_DIR}/AllocationTest.cpp")
-target_link_libraries(alloc_tests PRIVATE glimmerbar_editor glimmerbar_engine glimmerbar_processor glimmerbar_testing
+target_link_libraries(alloc_tests PRIVATE glimmerbar_app glimmerbar_editor glimmerbar_engine glimmerbar_processor glimmerbar_testing
     glimmerbar_test_main GTest::gtest)
 target_link_options(alloc_tests PRIVATE
     "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=pthread_mutex_lock")

@@ -1,11 +1,16 @@
 #include "app/AppLog.h"
 
+#include "app/BoundedFileLogger.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+
 using glim::appLog;
+using glim::BoundedFileLogger;
 using glim::crashHandler;
 using glim::getAppLogFile;
-using glim::makeFrameReadable;
 using glim::makeLogStamp;
 
 TEST (AppLogStamp, FormatsHoursMinutesSecondsMillisecondsWithTwoBlanks)
@@ -81,6 +86,34 @@ TEST (AppLog, CrashReportHasNoStampAndABareLineFeed)
     EXPECT_GT (text.length(), start + 21); // the back-trace follows
 }
 
+TEST (AppLog, CrashReportIsAddedToTheLogWithoutACut)
+{
+    const auto file = juce::File::createTempFile (".log");
+    BoundedFileLogger logger (file, "=== Lumigrid started ===", 16 * 1024, 4 * 1024);
+    juce::Logger::setCurrentLogger (&logger);
+
+    // Past the limit, from a thread that never cuts: the next message-thread line would.
+    std::thread midiThread (
+        [&]
+        {
+            for (int i = 0; i < 500; ++i)
+                logger.logMessage (juce::String (i).paddedLeft ('0', 62));
+        });
+    midiThread.join();
+    const auto before = file.loadFileAsString();
+
+    crashHandler (nullptr); // on the message thread
+
+    juce::Logger::setCurrentLogger (nullptr);
+    const auto after = file.loadFileAsString();
+    file.deleteFile();
+
+    ASSERT_TRUE (after.startsWith (before)) << "the log was cut";
+    const auto report = after.substring (before.length());
+    EXPECT_TRUE (report.startsWith ("*** FATAL CRASH ***\n  0: ")) << report;
+    EXPECT_TRUE (report.endsWith (juce::newLine)) << report;
+}
+
 TEST (AppLog, LogFileLivesInTheLumigridFolder)
 {
     const auto file = getAppLogFile();
@@ -94,21 +127,48 @@ TEST (CrashReport, FramesCarryReadableNames)
 {
     struct Case
     {
-        const char* frame;
+        glim::CrashFrame frame;
         const char* expected;
     };
 
+    const auto at = [] (std::uintptr_t address) { return reinterpret_cast<const void*> (address); };
+
     const Case cases[] = {
-        { "/opt/Glimmerbar(_ZN9AppWindow13timerCallbackEv+0x1c) [0x55d0c2a1b2c3]",
+        { { at (0x55d0c2a1b2c3), "/opt/Glimmerbar", "_ZN9AppWindow13timerCallbackEv", 0x1c },
           "AppWindow::timerCallback()+0x1c  (/opt/Glimmerbar) [0x55d0c2a1b2c3]" },
-        { "/opt/Glimmerbar(_Z12crashHandlerPv+0x5) [0x1]",
+        { { at (0x1), "/opt/Glimmerbar", "_Z12crashHandlerPv", 0x5 },
           "crashHandler(void*)+0x5  (/opt/Glimmerbar) [0x1]" },
-        { "/lib/libc.so.6(__libc_start_main+0x85) [0x7f]",
+        { { at (0x7f), "/lib/libc.so.6", "__libc_start_main", 0x85 },
           "__libc_start_main+0x85  (/lib/libc.so.6) [0x7f]" },
-        { "/opt/Glimmerbar(+0xba74b) [0x55c3ea8d974b]", "/opt/Glimmerbar(+0xba74b) [0x55c3ea8d974b]" },
-        { "[0x7f00]", "[0x7f00]" },
+        { { at (0x55c3ea8d974b), "/opt/Glimmerbar", nullptr, 0xba74b },
+          "/opt/Glimmerbar(+0xba74b) [0x55c3ea8d974b]" },
+        { { at (0x55c3ea8d974b), "/opt/Glimmerbar", "", 0x0 }, "/opt/Glimmerbar(+0x0) [0x55c3ea8d974b]" },
+        { { at (0x7f00), nullptr, "_Z12crashHandlerPv", 0x5 }, "[0x7f00]" },
+        { { at (0x0), "", nullptr, 0 }, "[0x0]" },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (makeFrameReadable (c.frame), juce::String (c.expected)) << c.frame;
+    {
+        char text[256];
+        const auto length = glim::formatCrashFrame (c.frame, text, sizeof (text));
+        EXPECT_STREQ (text, c.expected);
+        EXPECT_EQ (length, std::strlen (c.expected)) << c.expected;
+    }
+}
+
+TEST (CrashReport, AFrameIsCutToItsRoom)
+{
+    const glim::CrashFrame frame{ reinterpret_cast<const void*> (0x1234), "/opt/Glimmerbar",
+                                  "_Z12crashHandlerPv", 0x5 };
+    const std::string whole ("crashHandler(void*)+0x5  (/opt/Glimmerbar) [0x1234]");
+
+    for (const size_t size : { (size_t) 1, (size_t) 8, whole.size(), whole.size() + 1 })
+    {
+        char text[80];
+        std::memset (text, '#', sizeof (text));
+        const auto length = glim::formatCrashFrame (frame, text, size);
+        EXPECT_EQ (length, std::min (whole.size(), size - 1)) << size;
+        EXPECT_EQ (std::string (text), whole.substr (0, size - 1)) << size;
+        EXPECT_EQ (text[size], '#') << size << ": written past its room";
+    }
 }

@@ -135,6 +135,30 @@ TEST (BoundedFileLogger, LinesFromAnotherThreadNeverCutButTheNextMessageThreadLi
     EXPECT_TRUE (log.file.loadFileAsString().trimEnd().endsWith (numberedLine (1000)));
 }
 
+TEST (BoundedFileLogger, WriteAtOnceAppendsAWholeLineWithoutACutAndCountsIt)
+{
+    TempLog log;
+    constexpr juce::int64 maxBytes = 16 * 1024, keepBytes = 4 * 1024;
+    BoundedFileLogger logger (log.file, "=== started ===", maxBytes, keepBytes);
+
+    // Up to a line or two below the limit, on the message thread.
+    int next = 0;
+
+    while (log.file.getSize() + 2 * 64 <= maxBytes)
+        logger.logMessage (numberedLine (next++));
+
+    // A line that takes the log past the limit, and no cut.
+    const auto before = log.file.loadFileAsString();
+    const auto line = numberedLine (next++) + juce::String::repeatedString (" ", 200);
+    logger.writeAtOnce (line.toRawUTF8(), line.getNumBytesAsUTF8());
+    EXPECT_EQ (log.file.loadFileAsString(), before + line + juce::newLine);
+
+    // It counted: the next line, short as it is, finds the log past the limit and cuts.
+    logger.logMessage (numberedLine (next));
+    EXPECT_LE (log.file.getSize(), keepBytes + 64);
+    EXPECT_TRUE (log.file.loadFileAsString().trimEnd().endsWith (numberedLine (next)));
+}
+
 namespace
 {
 /** What is wrong with a log of two threads' numbered lines (the other thread's start with "m"):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using glim::DeviceListing;
 
 TEST (DeviceListing, NamesEachDeviceAsTheCommandLineTakesIt)
@@ -33,4 +35,14 @@ TEST (DeviceListing, NamesEachDeviceAsTheCommandLineTakesIt)
                }));
 
     EXPECT_TRUE (DeviceListing::makeLines ({}, {}, {}).isEmpty());
+}
+
+TEST (DeviceListing, OffersTheAudioDeviceTypesThatTheUsageNames)
+{
+    // --audio-device is refused for a type not listed here: the usage's example (JACK:system) and
+    // the sound servers' types must be among them.
+    const auto names = DeviceListing::listAudioTypeNames();
+
+    for (const auto* expected : { "ALSA", "JACK" })
+        EXPECT_NE (std::find (names.begin(), names.end(), expected), names.end()) << expected;
 }

@@ -13,6 +13,13 @@ add_test(NAME app_life_cycle
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/life_cycle_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>)
 set_tests_properties(app_life_cycle PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
+# The real application without a display: replies that cannot be written, a refused audio device
+# type, a second window-less instance, quit signals while the shut-down hangs.
+add_test(NAME app_headless
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/headless_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+            ${GLIMMERBAR_EXIT_ALREADY_RUNNING})
+set_tests_properties(app_headless PROPERTIES TIMEOUT 420 RUN_SERIAL TRUE)
+
 # Quitting with a dialog open, checked for invalid memory accesses under valgrind.
 foreach(dialog settings guide)
     add_test(NAME app_dialog_memory_${dialog}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix: the files a desktop app needs are there and pass
 # desktop-file-validate and appstreamcli; the installed glimmerbar answers --version, --help and
-# an unknown option without a display, and --version also while another instance runs.
+# an unknown option without a display, and --version also while another instance runs, while a
+# second --headless fails with the status that the systemd unit does not restart on.
 set -u
 build_dir="$1"
 version="$2"
@@ -57,6 +58,8 @@ fi
 unit="$share/systemd/user/glimmerbar.service"
 grep -qx "ExecStart=$prefix/bin/glimmerbar --headless" "$unit" || fail "the unit's ExecStart is $(grep ExecStart "$unit")"
 grep -qx "Restart=on-failure" "$unit" || fail "the unit does not restart on failure"
+no_restart=$(sed -n 's/^RestartPreventExitStatus=//p' "$unit")
+[ -n "$no_restart" ] || fail "the unit lists no RestartPreventExitStatus"
 if command -v systemd-analyze >/dev/null 2>&1; then
   # Its Documentation= names the man page, which systemd looks up: in this prefix.
   verdict=$(MANPATH="$share/man" systemd-analyze verify "$unit" 2>&1)
@@ -124,6 +127,11 @@ if [ -n "${DISPLAY:-}" ]; then
     run_headless --help
     check_help "while another instance runs"
     kill -0 "$pid" 2>/dev/null || fail "the running instance ended when asked for --version"
+
+    # A second window-less start fails with the status that the unit does not restart on.
+    run_headless --headless
+    [ "$status" -eq "$no_restart" ] || fail "second --headless: exit status $status, the unit's RestartPreventExitStatus is $no_restart"
+    grep -qF "already runs as process $pid" <<<"$err" || fail "second --headless: stderr is '$err'"
 
     # The window carries the app icon: _NET_WM_ICON starts with the picture's width and height.
     icon=$(xprop -id "$window" -f _NET_WM_ICON 32c -len 64 _NET_WM_ICON 2>&1)

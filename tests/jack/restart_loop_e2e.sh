@@ -96,6 +96,11 @@ check_daw_meters() {
 }
 
 # --- Start -------------------------------------------------------------------------------------
+# The app runs once per machine: another copy (another test's) must end first.
+for _ in $(seq 1 300); do
+  pgrep -f 'Standalone/Glimmerbar( |$)' >/dev/null || break
+  sleep 1
+done
 if [ "$app_kind" = headless ]; then
   "$app" --headless >"$HOME/stdout.txt" 2>&1 &
   pid=$!
