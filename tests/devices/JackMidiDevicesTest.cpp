@@ -529,6 +529,65 @@ TEST_F (JackMidiDevicesWithServer, VanishedLaunchpadFailsSendsAndIsTakenOverWhen
     devices.removeDeviceListListener (&listChanges);
 }
 
+// The Launchpad's port goes and comes back while the message thread is busy (two registration
+// notices merged into one update), or its connection is undone in a patchbay: either way the
+// device hears nothing until it is connected again, and then it is taken over like a new choice.
+TEST_F (JackMidiDevicesWithServer, LaunchpadConnectedAgainAfterAGapIsTakenOverEvenWithinOneUpdate)
+{
+    auto launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
+    Listener listener;
+    listener.devices = &devices;
+    devices.addChangeListener (&listener);
+    devices.setLaunchpadOutput ("Launchpad S:in");
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() == 1; }));
+
+    struct Gap
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+
+    const std::vector<Gap> gaps{
+        { "the port vanished and came back within one update",
+          [&]
+          {
+              launchpad.reset();
+              launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
+          } },
+        { "the connection undone in a patchbay",
+          [&]
+          {
+              auto* patchbay = jack_client_open ("Patchbay", JackNoStartServer, nullptr);
+              ASSERT_NE (patchbay, nullptr);
+              EXPECT_EQ (jack_disconnect (patchbay, "Glimmerbar:midi_out_1", "Launchpad S:in"), 0);
+              jack_client_close (patchbay);
+
+              // Until the app hears of it, a send fails instead of going nowhere.
+              juce::Thread::sleep (100);
+              EXPECT_FALSE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+          } },
+    };
+
+    for (const auto& gap : gaps)
+    {
+        listener.seen.clear();
+        gap.make();
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return listener.seen.size() >= 2; })) << gap.what;
+        EXPECT_EQ (listener.seen, juce::StringArray ({ "", "Launchpad S:in" })) << gap.what;
+
+        ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
+        EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0))) << gap.what;
+        DeviceLog log (*launchpad);
+        log.update();
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); })) << gap.what;
+        EXPECT_EQ (log.received.back().bytes, (Bytes{ 0xB0, 0x00, 0x00 })) << gap.what;
+    }
+
+    devices.removeChangeListener (&listener);
+}
+
 TEST_F (JackMidiDevicesWithServer, ChoosingAPortThatIsNotThereYetConnectsItWhenItAppears)
 {
     JackClient client ("Glimmerbar");
