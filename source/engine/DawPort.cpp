@@ -2,6 +2,8 @@
 
 #include "core/LogLine.h"
 
+#include <algorithm>
+
 namespace glim
 {
 
@@ -65,11 +67,14 @@ bool DawPort::open (const juce::String& name)
         }
     }
 
+    bool listedAsInput = false;
+
     for (const auto& info : devices.getInputDevices())
     {
         if (info.name != name)
             continue;
 
+        listedAsInput = true;
         input = devices.openInput (info.identifier, receiver);
 
         if (input != nullptr)
@@ -82,6 +87,23 @@ bool DawPort::open (const juce::String& name)
         break;
     }
 
+    if (input == nullptr)
+    {
+        // A port of that name that only takes MIDI in (a DAW's input port, an easy mistake) can
+        // never send the meters. Said once by the retries' log; nothing is opened beside it, so
+        // the retries register no ports.
+        const auto onlyReceives = std::any_of (outputs.begin(), outputs.end(),
+                                               [&name] (const auto& info) { return info.name == name; });
+
+        if (! listedAsInput && onlyReceives)
+            attempts.write ("WARNING: DAW port \"" + name
+                            + "\" only receives MIDI and cannot send the DAW's meters; choose the port the "
+                              "DAW sends on (for a JACK port, the DAW's output)");
+
+        return false;
+    }
+
+    // The output of the same name is held only beside an open input.
     for (const auto& info : outputs)
     {
         if (info.name != name)
@@ -94,9 +116,6 @@ bool DawPort::open (const juce::String& name)
 
         break;
     }
-
-    if (input == nullptr)
-        return false;
 
     openName = name;
     attempts.write (
