@@ -97,10 +97,7 @@ check_daw_meters() {
 
 # --- Start -------------------------------------------------------------------------------------
 # The app runs once per machine: another copy (another test's) must end first.
-for _ in $(seq 1 300); do
-  pgrep -f 'Standalone/Glimmerbar( |$)' >/dev/null || break
-  sleep 1
-done
+wait_for_other_instances
 if [ "$app_kind" = headless ]; then
   "$app" --headless >"$HOME/stdout.txt" 2>&1 &
   pid=$!
