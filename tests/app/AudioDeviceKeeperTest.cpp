@@ -107,6 +107,23 @@ TEST_F (AudioDeviceKeeperOnJack, AMissingSavedDeviceIsNamedWithWhatOpenedInstead
     EXPECT_TRUE (log.take().isEmpty());
 }
 
+namespace
+{
+/** The log's lines until the keeper says the device is back (or the server's look and the
+    keeper's retries have had their time). */
+juce::StringArray linesUntilReopened (LogCapture& log)
+{
+    juce::StringArray lines;
+    dispatchMessagesUntil (
+        [&]
+        {
+            lines.addArray (log.take());
+            return hasLine (lines, "Audio device reopened");
+        },
+        3 * JackClient::serverRetryMilliseconds + AudioDeviceKeeper::reopenRetryMilliseconds);
+    return lines;
+}
+
 struct CallCounter : public juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
@@ -120,6 +137,7 @@ struct CallCounter : public juce::AudioIODeviceCallback
 
     std::atomic<int> calls{ 0 };
 };
+} // namespace
 
 TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceComesBackWithTheServerTwiceInARow)
 {
@@ -137,14 +155,8 @@ TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceComesBackWithTheServerTwiceIn
         ASSERT_TRUE (dispatchMessagesUntil ([&] { return hasLine (log.take(), "Audio device stopped"); }));
 
         ASSERT_TRUE (server.restart());
-        juce::StringArray lines;
-        ASSERT_TRUE (dispatchMessagesUntil (
-            [&]
-            {
-                lines.addArray (log.take());
-                return hasLine (lines, "Audio device reopened");
-            },
-            3 * JackClient::serverRetryMilliseconds + AudioDeviceKeeper::reopenRetryMilliseconds));
+        const auto lines = linesUntilReopened (log);
+        ASSERT_TRUE (hasLine (lines, "Audio device reopened")) << lines.joinIntoString ("\n");
         EXPECT_TRUE (lines.contains ("Audio device reopened: JACK \"system\"")) << lines.joinIntoString ("\n");
         EXPECT_FALSE (hasLine (lines, "WARNING")) << lines.joinIntoString ("\n");
 
@@ -169,14 +181,8 @@ TEST_F (AudioDeviceKeeperOnJack, ASavedJackDeviceOpensWhenItsServerAppearsAfterT
     EXPECT_EQ (audio.manager.getCurrentAudioDevice(), nullptr);
 
     ASSERT_TRUE (server.restart());
-    juce::StringArray lines;
-    ASSERT_TRUE (dispatchMessagesUntil (
-        [&]
-        {
-            lines.addArray (log.take());
-            return hasLine (lines, "Audio device reopened");
-        },
-        3 * JackClient::serverRetryMilliseconds + AudioDeviceKeeper::reopenRetryMilliseconds));
+    const auto lines = linesUntilReopened (log);
+    ASSERT_TRUE (hasLine (lines, "Audio device reopened")) << lines.joinIntoString ("\n");
     ASSERT_NE (audio.manager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (audio.manager.getCurrentAudioDevice()->isOpen());
 }

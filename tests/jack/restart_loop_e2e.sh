@@ -52,6 +52,9 @@ tone=$(
 )
 expected_daw=$(grep -E '^([0-9]+ ){7}[0-9]+$' "$here/../scenarios/daw-meters.expected" | head -n 8)
 
+now() { date +%s.%N | cut -c1-14; }
+elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.1f", a - b }'; }
+
 wait_for_log() {
   for _ in $(seq 1 "${2:-100}"); do
     grep -q "$1" "$log" 2>/dev/null && return 0
@@ -124,7 +127,9 @@ for round in $(seq 1 "$restarts"); do
   backs=$(grep -c 'JACK: the server is back' "$log")
   stop_device_tool
   restart_jack_server || exit 1
+  server_back=$(now)
   sleep "$delay"
+  devices_back=$(now)
   start_jack_devices || exit 1
   # The restart window ends once the server is back and the device has been taken over.
   for _ in $(seq 1 100); do
@@ -132,10 +137,11 @@ for round in $(seq 1 "$restarts"); do
     sleep 0.1
   done
   check_takeover "$what"
+  taken_over="$(elapsed "$server_back") s after the server, $(elapsed "$devices_back") s after the devices"
   quiet_from=$(wc -l <"$log")
   check_tone "$what"
   [ "$app_kind" = window ] && check_daw_meters "$what"
-  echo "$what: checked"
+  echo "$what: checked; taken over $taken_over"
 done
 errors="$errors$(tail -n +"$((quiet_from + 1))" "$log" | grep 'ERROR')"
 [ -z "$errors" ] || fail "ERROR lines outside the restart windows: $(echo "$errors" | head -n 3 | tr '\n' ' ')"
