@@ -23,6 +23,15 @@ new_home() {
   settings="$HOME/.Lumigrid/Lumigrid.settings"
 }
 
+# Waits up to TENTHS tenths of a second (default 100) for a line holding TEXT in the app's log.
+wait_for_log() {
+  for _ in $(seq 1 "${2:-100}"); do
+    grep -q -F -- "$1" "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the app with a new HOME and waits for its window's first paint; sets pid, window,
 # win_x and win_y (the editor's top-left corner on the screen).
 start_app() {

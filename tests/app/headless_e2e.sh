@@ -33,15 +33,6 @@ start_headless() {
   return 1
 }
 
-# Waits up to 10 s for a line in the log.
-wait_for_log() {
-  for _ in $(seq 1 100); do
-    grep -q -F -- "$1" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # --- Replies that cannot be written: a failure status and the reason on stderr ----------------
 fresh_home
 # An ALSA device of the user's own, so that the device listing has a line to write.

@@ -18,13 +18,6 @@ new_home headless
 work="$HOME"
 trap end_jack_test EXIT
 
-wait_for_log() {
-  for _ in $(seq 1 100); do
-    grep -q "$1" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # Starts the app headless with the given options and waits for its start-up line.
 start_headless() {
   "$app" --headless "$@" >"$HOME/stdout.txt" 2>&1 &

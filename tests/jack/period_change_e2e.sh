@@ -26,13 +26,6 @@ tone=$(
   for _ in 1 2 3 4 5; do echo "12 12 12 12 12 12 12 12"; done
   for _ in 1 2 3; do echo "12 12 12 60 60 12 12 12"; done
 )
-wait_for_log() {
-  for _ in $(seq 1 100); do
-    grep -q "$1" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 check_meter() {
   local pads
   connect_tones_to_app || fail "$1: tones not connected to the app's audio inputs"

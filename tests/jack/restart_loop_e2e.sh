@@ -55,14 +55,6 @@ expected_daw=$(grep -E '^([0-9]+ ){7}[0-9]+$' "$here/../scenarios/daw-meters.exp
 now() { date +%s.%N | cut -c1-14; }
 elapsed() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.1f", a - b }'; }
 
-wait_for_log() {
-  for _ in $(seq 1 "${2:-100}"); do
-    grep -q "$1" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # The takeover on a fresh record: B0 00 00 first, the body as the scenario has it, all 64 pads.
 check_takeover() {
   wait_for_records 82 || { fail "$1: no takeover: $(wc -l <"$work/device.rec") messages: $(received_from 1 | head -n 3 | tr '\n' ',')"; return 1; }
