@@ -7,6 +7,7 @@
 #include <jack/midiport.h>
 
 #include <cerrno>
+#include <cmath>
 #include <semaphore.h>
 
 #include <thread>
@@ -48,6 +49,9 @@ struct JackMidiDevices::Port
     // made: what a cycle still on the old graph writes to the port reaches nobody.
     std::atomic<uint64_t> cyclesServed{ 0 };
     std::atomic<uint64_t> drainFromCycle{ 0 };
+
+    // Until this cycle the graph may not show a connection just made.
+    std::atomic<uint64_t> graphShowsFromCycle{ 0 };
 };
 
 //==============================================================================
@@ -251,7 +255,7 @@ bool JackMidiDevices::isConnected (const Port& port) const
 
     // jackd shows a new connection only once the graph has switched, a cycle or two after it was
     // made; after that, a connection the graph does not show was undone (in a patchbay).
-    return port.cyclesServed.load() < port.drainFromCycle.load() + graphSwitchCycles
+    return port.cyclesServed.load() < port.graphShowsFromCycle.load()
            && jack_port_by_name (client.getHandle(), port.target.toRawUTF8()) != nullptr;
 }
 
@@ -308,8 +312,13 @@ void JackMidiDevices::drain (const Port& port)
 
     // A few periods, and never past the limit: a server that stopped answering must not hang
     // the quit.
+    // A few periods past the cycle that may take the messages (later after a new connection), and
+    // never past the limit: a server that stopped answering must not hang the quit.
     const auto periodMs = 1000.0 * client.getBufferSize() / juce::jmax (1.0, client.getSampleRate());
-    const auto limit = juce::jlimit (10.0, (double) drainLimitMilliseconds, 4.0 * periodMs + 10.0);
+    const auto heldCycles = (double) juce::jmax<int64_t> (0, (int64_t) port.drainFromCycle.load()
+                                                                 - (int64_t) port.cyclesServed.load());
+    const auto limit =
+        juce::jlimit (10.0, (double) drainLimitMilliseconds, (4.0 + heldCycles) * periodMs + 10.0);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     bool emptied = false;
     uint64_t cycleAtEmpty = 0;
@@ -371,9 +380,18 @@ JackMidiDevices::Connection JackMidiDevices::connect (Port& port)
     if (result != 0)
         return result == EEXIST ? Connection::kept : Connection::none;
 
-    // The cycle serving the port now, if any, and the next may have begun before the connection.
-    port.drainFromCycle.store (port.cyclesServed.load() + 2);
+    // The cycle serving the port now, if any, and the next may have begun before the connection;
+    // and PipeWire carries a new link only once it has settled, some cycles later.
+    const auto served = port.cyclesServed.load();
+    port.graphShowsFromCycle.store (served + 2 + graphSwitchCycles);
+    port.drainFromCycle.store (served + (uint64_t) settleCycles());
     return Connection::made;
+}
+
+int JackMidiDevices::settleCycles() const
+{
+    const auto periodMs = 1000.0 * client.getBufferSize() / juce::jmax (1.0, client.getSampleRate());
+    return juce::jmax (2, (int) std::ceil (connectionSettleMilliseconds / juce::jmax (0.1, periodMs)) + 1);
 }
 
 std::unique_ptr<JackMidiDevices::JackOutput> JackMidiDevices::makeOutput (const juce::String& target)

@@ -25,7 +25,7 @@ namespace glim
 
     Opening a device registers a port of the client and connects it to the chosen port. Sends go
     into a lock-free ring that the process callback drains at the start of the next cycle, in
-    order, from the first cycle that began after the connection was made; a full ring, or a port
+    order, once a new connection has settled (connectionSettleMilliseconds); a full ring, or a port
     not connected to its peer (gone, unplugged in a patchbay, or the server gone), is a failed
     send. An output port is unregistered only once its ring is empty and one more cycle has run,
     so that the last messages before it goes (a reset at quit) reach the device; the wait is
@@ -49,6 +49,12 @@ public:
 
     /** Bytes of messages a port holds between two process cycles. */
     static constexpr size_t ringBytes = 16384;
+
+    /** How long the messages to a new connection wait before they go out: jackd carries a new
+        connection from the second cycle after it, PipeWire only once the link has settled, which
+        took more than two of its 21 ms cycles in the restart tests (the device missed its first
+        message, B0 00 00). */
+    static constexpr double connectionSettleMilliseconds = 150.0;
 
     /** Cycles after a connection was made within which the graph may not show it yet. */
     static constexpr int graphSwitchCycles = 4;
@@ -104,6 +110,7 @@ private:
     void unregisterPort (Port& port);
     void drain (const Port& port);
     Connection connect (Port& port);
+    int settleCycles() const;
     std::unique_ptr<JackOutput> makeOutput (const juce::String& target);
     /** Connects the Launchpad when it is not; true when a new connection was announced. */
     bool connectLaunchpad();
