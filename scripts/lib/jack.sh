@@ -93,9 +93,9 @@ CONF
     export DBUS_SESSION_BUS_ADDRESS
   fi
   # A PipeWire started right after another one left may come up without its nodes on a busy
-  # machine: it gets one more try.
+  # machine: it gets two more tries.
   local attempt
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     pipewire >"$work/pipewire.log" 2>&1 &
     pipewire_pid=$!
     wireplumber >"$work/wireplumber.log" 2>&1 &
