@@ -268,3 +268,22 @@ wait_for_pads() {
   echo "$pads"
   return 1
 }
+
+# Sets the stand-in's tone to PEAK and waits for the EXPECTED picture on the device (the last
+# picture read is in `last_pads`). PipeWire drops a cycle's MIDI now and then when
+# its graph runs late on a busy machine (jackd in synchronous mode never does): the app cannot know,
+# and the pads it changed in that frame stay as they were. So a picture that does not come is
+# asked for once more through a change (the other picture, then this one again), which sends
+# those pads anew; a dropped cycle is counted, and two in a row are a failure.
+tone_picture() {
+  local peak=$1 other=$2 expected=$3
+  ask_device tone "$peak" >/dev/null
+  last_pads=$(wait_for_pads "$expected") && return 0
+  echo "(a frame did not reach the device; asked again: $(echo "$last_pads" | tr '\n' '/'))"
+  dropped_frames=$((dropped_frames + 1))
+  ask_device tone "$other" >/dev/null
+  sleep 0.3
+  ask_device tone "$peak" >/dev/null
+  last_pads=$(wait_for_pads "$expected")
+}
+dropped_frames=0 last_pads=""

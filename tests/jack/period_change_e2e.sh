@@ -27,12 +27,9 @@ tone=$(
   for _ in 1 2 3; do echo "12 12 12 60 60 12 12 12"; done
 )
 check_meter() {
-  local pads
   connect_tones_to_app || fail "$1: tones not connected to the app's audio inputs"
-  ask_device tone 0.2 >/dev/null
-  pads=$(wait_for_pads "$tone") || fail "$1: tone picture: $(echo "$pads" | tr '\n' '/')"
-  ask_device tone 0 >/dev/null
-  pads=$(wait_for_pads "$dark") || fail "$1: not dark in silence: $(echo "$pads" | tr '\n' '/')"
+  tone_picture 0.2 0 "$tone" || fail "$1: tone picture: $(echo "$last_pads" | tr '\n' '/')"
+  tone_picture 0 0.2 "$dark" || fail "$1: not dark in silence: $(echo "$last_pads" | tr '\n' '/')"
 }
 
 "$app" --headless >"$HOME/stdout.txt" 2>&1 &

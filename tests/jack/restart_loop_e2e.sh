@@ -68,11 +68,9 @@ check_takeover() {
 }
 
 check_tone() {
-  local pads
-  ask_device tone 0.2 >/dev/null
-  pads=$(wait_for_pads "$tone") || fail "$1: tone picture: $(echo "$pads" | tr '\n' '/'); $(jack_lsp -c 2>&1 | grep -A2 '^Glimmerbar:in' | tr '\n' ' ')"
-  ask_device tone 0 >/dev/null
-  pads=$(wait_for_pads "$dark") || fail "$1: the pads did not go dark in silence: $(echo "$pads" | tr '\n' '/')"
+  tone_picture 0.2 0 "$tone" ||
+    fail "$1: tone picture: $(echo "$last_pads" | tr '\n' '/'); $(jack_lsp -c 2>&1 | grep -A2 '^Glimmerbar:in' | tr '\n' ' ')"
+  tone_picture 0 0.2 "$dark" || fail "$1: the pads did not go dark in silence: $(echo "$last_pads" | tr '\n' '/')"
 }
 
 check_daw_meters() {
@@ -147,5 +145,6 @@ pid=""
 sleep 0.2
 [ "$(received_from 1 | tail -n 1)" = "B0 00 00" ] || fail "last message is $(received_from 1 | tail -n 1), not B0 00 00"
 
-[ "$failures" -eq 0 ] && echo "restart loop ($server_kind, $app_kind): $restarts restarts, all checks passed"
+[ "$failures" -eq 0 ] &&
+  echo "restart loop ($server_kind, $app_kind): $restarts restarts, all checks passed ($dropped_frames frames asked for again)"
 exit $((failures > 0))
