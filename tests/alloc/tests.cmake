@@ -16,4 +16,5 @@ target_link_options(alloc_tests PRIVATE
     "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=pthread_mutex_lock")
 gtest_discover_tests(alloc_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
+glimmerbar_precompile_headers(alloc_tests REUSE_FROM glimmerbar_test_main)
 add_dependencies(glimmerbar_tests alloc_tests)

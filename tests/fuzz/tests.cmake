@@ -25,6 +25,7 @@ function(glimmerbar_add_fuzzer name source)
     endif()
 
     target_include_directories(fuzz_${name} PRIVATE "${glimmerbar_fuzz_dir}")
+    glimmerbar_precompile_headers(fuzz_${name} REUSE_FROM glimmerbar_core)
     target_link_libraries(fuzz_${name} PRIVATE ${ARGN})
 endfunction()
 
