@@ -23,4 +23,13 @@ if(NOT glimmerbar_sanitize_list STREQUAL "")
     add_compile_options(-fsanitize=${glimmerbar_sanitize_list} -fno-omit-frame-pointer
                         $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g>)
     add_link_options(-fsanitize=${glimmerbar_sanitize_list})
+
+    # The instrumented programs with their line tables link several times faster with LLVM's linker
+    # than with GNU ld (scripts/setup --tests installs it).
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        find_program(GLIMMERBAR_LLD NAMES ld.lld-14 ld.lld)
+        if(GLIMMERBAR_LLD)
+            add_link_options(--ld-path=${GLIMMERBAR_LLD})
+        endif()
+    endif()
 endif()

@@ -14,6 +14,7 @@ target_link_libraries(alloc_tests PRIVATE glimmerbar_app glimmerbar_editor glimm
     glimmerbar_test_main GTest::gtest)
 target_link_options(alloc_tests PRIVATE
     "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=pthread_mutex_lock")
-gtest_discover_tests(alloc_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
+# The editor's tick is measured in a window on the display.
+glimmerbar_discover_tests(alloc_tests DISPLAY "*")
+glimmerbar_precompile_headers(alloc_tests REUSE_FROM glimmerbar_test_main)
 add_dependencies(glimmerbar_tests alloc_tests)

@@ -14,7 +14,8 @@ function(glimmerbar_add_fuzzer name source)
         add_test(NAME fuzz.${name}
             COMMAND "${glimmerbar_fuzz_dir}/run_fuzzer.sh" $<TARGET_FILE:fuzz_${name}> ${name}
                     ${GLIMMERBAR_FUZZ_SECONDS} "${CMAKE_BINARY_DIR}/fuzz")
-        set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600)
+        math(EXPR timeout "${GLIMMERBAR_FUZZ_SECONDS} + 300")
+        set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT ${timeout})
         add_dependencies(glimmerbar_fuzzers fuzz_${name})
     else()
         add_executable(fuzz_${name} "${glimmerbar_fuzz_dir}/${source}" "${glimmerbar_fuzz_dir}/ReplayMain.cpp")
@@ -24,6 +25,7 @@ function(glimmerbar_add_fuzzer name source)
     endif()
 
     target_include_directories(fuzz_${name} PRIVATE "${glimmerbar_fuzz_dir}")
+    glimmerbar_precompile_headers(fuzz_${name} REUSE_FROM glimmerbar_core)
     target_link_libraries(fuzz_${name} PRIVATE ${ARGN})
 endfunction()
 

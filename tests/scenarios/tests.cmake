@@ -36,6 +36,6 @@ endforeach()
 # The runner's own parsing and error reporting.
 add_executable(scenario_tests "${glimmerbar_scenario_dir}/ScenarioRunnerTest.cpp")
 target_link_libraries(scenario_tests PRIVATE glimmerbar_scenario glimmerbar_test_main GTest::gtest)
-gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${GLIMMERBAR_TEST_TIMEOUT})
+glimmerbar_discover_tests(scenario_tests)
+glimmerbar_precompile_headers(scenario_tests REUSE_FROM glimmerbar_test_main)
 add_dependencies(glimmerbar_tests scenario_tests)
