@@ -63,7 +63,8 @@ AppSession::AppSession (const Options& options)
 
     // One JACK client for the audio device and the MIDI ports, under the app's own name.
     jackClient = std::make_unique<JackClient> (ProductInfo::name);
-    appLog (jackClient->isRunning() ? "JACK: client \"" + jackClient->getName() + "\"" : juce::String ("JACK: no server"));
+    appLog (jackClient->isRunning() ? "JACK: client \"" + jackClient->getName() + "\""
+                                    : juce::String ("JACK: no server"));
     jackClientOfNewSession = jackClient.get();
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
         mainSettings, true, juce::String(), nullptr,

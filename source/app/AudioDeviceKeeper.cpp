@@ -26,9 +26,8 @@ SavedNames readSaved (const juce::XmlElement& setup)
 }
 } // namespace
 
-AudioDeviceKeeper::AudioDeviceKeeper (juce::AudioDeviceManager& deviceManagerToUse,
-                                      JackClient& jackToUse, int inputChannelsToUse,
-                                      int outputChannelsToUse)
+AudioDeviceKeeper::AudioDeviceKeeper (juce::AudioDeviceManager& deviceManagerToUse, JackClient& jackToUse,
+                                      int inputChannelsToUse, int outputChannelsToUse)
     : deviceManager (deviceManagerToUse)
     , jack (jackToUse)
     , inputChannels (inputChannelsToUse)

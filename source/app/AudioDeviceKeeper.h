@@ -12,9 +12,9 @@ namespace glim
     missing and what was opened in its place (JUCE opens its first device quietly). A JACK device
     stays open while its server is away and comes back with it; the keeper says so in the log,
     and when the saved JACK setup was not open (the server appeared after a start without it) it
-    opens it once the server is there, so that the meter resumes. The saved choice itself stays in the settings: JUCE
-    keeps it as the chosen setup (createStateXml) while another device stands in, and that is what
-    the app saves at quit. Message thread.
+    opens it once the server is there, so that the meter resumes. The saved choice itself stays in the
+   settings: JUCE keeps it as the chosen setup (createStateXml) while another device stands in, and that is
+   what the app saves at quit. Message thread.
 */
 class AudioDeviceKeeper : private JackClient::Listener, private juce::Timer
 {

@@ -12,7 +12,8 @@ namespace glim
 
 JackAudioDevice::JackAudioDevice (JackClient& clientToUse, const juce::String& inputNameToUse,
                                   const juce::String& outputNameToUse)
-    : juce::AudioIODevice (outputNameToUse.isEmpty() ? inputNameToUse : outputNameToUse, JackAudioDeviceType::name)
+    : juce::AudioIODevice (outputNameToUse.isEmpty() ? inputNameToUse : outputNameToUse,
+                           JackAudioDeviceType::name)
     , inputName (inputNameToUse)
     , outputName (outputNameToUse)
     , client (clientToUse)
@@ -107,8 +108,8 @@ int JackAudioDevice::getInputLatencyInSamples()
     return 0;
 }
 
-juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
-                                    double, int)
+juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels,
+                                    const juce::BigInteger& outputChannels, double, int)
 {
     close();
 
@@ -124,7 +125,8 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const
     activeInputs = inputChannels;
     activeInputs.setRange (inputChannelNames.size(), juce::jmax (0, activeInputs.getHighestBit() + 1), false);
     activeOutputs = outputChannels;
-    activeOutputs.setRange (outputChannelNames.size(), juce::jmax (0, activeOutputs.getHighestBit() + 1), false);
+    activeOutputs.setRange (outputChannelNames.size(), juce::jmax (0, activeOutputs.getHighestBit() + 1),
+                            false);
 
     // A port for every channel, as JUCE's device had; only the chosen ones are connected and
     // handed to the callback. Inputs come first.
@@ -134,7 +136,8 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels, const
         channels.push_back ({ "in_" + juce::String (i + 1), inputName + ":" + inputChannelNames[i], true });
 
     for (int i = 0; i < outputChannelNames.size(); ++i)
-        channels.push_back ({ "out_" + juce::String (i + 1), outputName + ":" + outputChannelNames[i], false });
+        channels.push_back (
+            { "out_" + juce::String (i + 1), outputName + ":" + outputChannelNames[i], false });
 
     ports = std::make_unique<std::atomic<jack_port_t*>[]> (channels.size());
     numInputs = activeInputs.countNumberOfSetBits();
@@ -174,10 +177,9 @@ void JackAudioDevice::registerPorts()
         auto& channel = channels[i];
         channel.peerWasThere = false;
         ports[i].store (handle == nullptr ? nullptr
-                                          : jack_port_register (handle, channel.shortName.toRawUTF8(),
-                                                                JACK_DEFAULT_AUDIO_TYPE,
-                                                                channel.isInput ? JackPortIsInput : JackPortIsOutput,
-                                                                0));
+                                          : jack_port_register (
+                                              handle, channel.shortName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
+                                              channel.isInput ? JackPortIsInput : JackPortIsOutput, 0));
     }
 }
 
@@ -335,10 +337,10 @@ void JackAudioDevice::process (uint32_t frames) noexcept
             outputBuffers[(size_t) out++] = buffer;
     }
 
-    const bool buffersComplete = in == numInputs && out == numOutputs
-                                 && std::find (inputBuffers.begin(), inputBuffers.end(), nullptr) == inputBuffers.end()
-                                 && std::find (outputBuffers.begin(), outputBuffers.end(), nullptr)
-                                        == outputBuffers.end();
+    const bool buffersComplete =
+        in == numInputs && out == numOutputs
+        && std::find (inputBuffers.begin(), inputBuffers.end(), nullptr) == inputBuffers.end()
+        && std::find (outputBuffers.begin(), outputBuffers.end(), nullptr) == outputBuffers.end();
 
     if (current == nullptr || frames != preparedFrames.load() || ! buffersComplete)
     {
@@ -349,8 +351,8 @@ void JackAudioDevice::process (uint32_t frames) noexcept
         return;
     }
 
-    current->audioDeviceIOCallbackWithContext (inputBuffers.data(), numInputs, outputBuffers.data(), numOutputs,
-                                               (int) frames, {});
+    current->audioDeviceIOCallbackWithContext (inputBuffers.data(), numInputs, outputBuffers.data(),
+                                               numOutputs, (int) frames, {});
 }
 
 } // namespace glim

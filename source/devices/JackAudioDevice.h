@@ -28,7 +28,9 @@ namespace glim
 
     Message thread, except process (JACK's real-time thread), which neither allocates nor locks.
 */
-class JackAudioDevice : public juce::AudioIODevice, private JackClient::Listener, private JackClient::Processor
+class JackAudioDevice : public juce::AudioIODevice,
+                        private JackClient::Listener,
+                        private JackClient::Processor
 {
 public:
     JackAudioDevice (JackClient& client, const juce::String& inputName, const juce::String& outputName);

@@ -149,8 +149,8 @@ void JackClient::timerCallback()
         return;
 
     stopTimer();
-    appLog ("JACK: " + juce::String (everOpened ? "the server is back" : "server found") + ", client \"" + getName()
-            + "\"");
+    appLog ("JACK: " + juce::String (everOpened ? "the server is back" : "server found") + ", client \""
+            + getName() + "\"");
     everOpened = true;
     graphChanged.store (false);
     formatChanged.store (false);
@@ -162,8 +162,8 @@ void JackClient::wakeSignalled()
     if (! serverGone.load() || client == nullptr)
         return;
 
-    appLog ("JACK: the server went away; looking for it every " + juce::String (serverRetryMilliseconds / 1000)
-            + " s");
+    appLog ("JACK: the server went away; looking for it every "
+            + juce::String (serverRetryMilliseconds / 1000) + " s");
     close();
     everOpened = true;
     startTimer (serverRetryMilliseconds);

@@ -456,7 +456,8 @@ void JackMidiDevices::setLaunchpadOutput (const juce::String& identifier)
         if (identifier.isNotEmpty())
             launchpadOutput = makeOutput (identifier);
 
-        launchpadConnected = launchpadOutput != nullptr && connect (*launchpadOutput->port) != Connection::none;
+        launchpadConnected =
+            launchpadOutput != nullptr && connect (*launchpadOutput->port) != Connection::none;
         launchpadChanges.sendChangeMessage();
         return;
     }
@@ -584,7 +585,6 @@ void JackMidiDevices::process (uint32_t frames) noexcept
                 sem_post (&port->arrived);
         }
     }
-
 }
 
 } // namespace glim

@@ -684,7 +684,10 @@ TEST (JackCycleResources, TheProcessCallbackAllocatesNothingAndTakesNoLock)
 
     struct Received : public juce::MidiInputCallback
     {
-        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override { count.fetch_add (1); }
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override
+        {
+            count.fetch_add (1);
+        }
         std::atomic<int> count{ 0 };
     } received;
 

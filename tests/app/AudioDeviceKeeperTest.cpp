@@ -157,14 +157,16 @@ TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceComesBackWithTheServerTwiceIn
         ASSERT_TRUE (server.restart());
         const auto lines = linesUntilReopened (log);
         ASSERT_TRUE (hasLine (lines, "Audio device reopened")) << lines.joinIntoString ("\n");
-        EXPECT_TRUE (lines.contains ("Audio device reopened: JACK \"system\"")) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("Audio device reopened: JACK \"system\""))
+            << lines.joinIntoString ("\n");
         EXPECT_FALSE (hasLine (lines, "WARNING")) << lines.joinIntoString ("\n");
 
         // The same device, open all along, is served by the new server's cycles.
         EXPECT_EQ (audio.manager.getCurrentAudioDevice(), device);
         EXPECT_TRUE (dynamic_cast<JackAudioDevice&> (*device).isConnectedToPeers());
         const auto calls = counter.calls.load();
-        EXPECT_TRUE (dispatchMessagesUntil ([&] { return counter.calls.load() > calls + 4; })) << "restart " << restart;
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return counter.calls.load() > calls + 4; }))
+            << "restart " << restart;
     }
 
     audio.manager.removeAudioCallback (&counter);
@@ -175,7 +177,8 @@ TEST_F (AudioDeviceKeeperOnJack, ASavedJackDeviceOpensWhenItsServerAppearsAfterT
     // The dead client is closed before the test opens clients of its own (libjack's state is
     // shared by the clients of a process).
     server.stop();
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.take().contains ("JACK: the server went away; looking for it every 2 s"); }, 5000));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] { return log.take().contains ("JACK: the server went away; looking for it every 2 s"); }, 5000));
     JackAudio audio (*jack, *jackSetup ("system", "system"));
     AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
     EXPECT_EQ (audio.manager.getCurrentAudioDevice(), nullptr);

@@ -50,7 +50,8 @@ struct CountingCallback : public juce::AudioIODeviceCallback
 
     void audioDeviceStopped() override { stops.fetch_add (1); }
 
-    std::atomic<int> calls{ 0 }, starts{ 0 }, stops{ 0 }, lastFrames{ 0 }, preparedFrames{ 0 }, channelsSeen{ 0 };
+    std::atomic<int> calls{ 0 }, starts{ 0 }, stops{ 0 }, lastFrames{ 0 }, preparedFrames{ 0 },
+        channelsSeen{ 0 };
     std::atomic<float> lastPeak{ 0.0f };
 };
 
@@ -146,8 +147,8 @@ TEST_F (JackAudioDeviceWithServer, AudioAndMidiPortsShareOneClientUnderJucesPort
     midi.setLaunchpadOutput ("Launchpad S:in");
 
     EXPECT_EQ (portsOf ("Glimmerbar"),
-               juce::StringArray ({ "Glimmerbar:in_1", "Glimmerbar:in_2", "Glimmerbar:out_1", "Glimmerbar:out_2",
-                                    "Glimmerbar:midi_out_1" }));
+               juce::StringArray ({ "Glimmerbar:in_1", "Glimmerbar:in_2", "Glimmerbar:out_1",
+                                    "Glimmerbar:out_2", "Glimmerbar:midi_out_1" }));
     EXPECT_TRUE (portsOf ("Glimmerbar MIDI").isEmpty());
     EXPECT_TRUE (isConnected ("system:capture_1", "Glimmerbar:in_1"));
     EXPECT_TRUE (isConnected ("system:capture_2", "Glimmerbar:in_2"));
@@ -194,7 +195,8 @@ TEST_F (JackAudioDeviceWithServer, ANewPeriodRestartsTheCallbackWithIt)
     ASSERT_EQ (jack_set_buffer_size (other, 512), 0);
     jack_client_close (other);
 
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return callback.starts.load() == 2 && callback.lastFrames.load() == 512; }));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] { return callback.starts.load() == 2 && callback.lastFrames.load() == 512; }));
     EXPECT_EQ (callback.preparedFrames.load(), 512);
     EXPECT_EQ (callback.stops.load(), 1);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), 512);
@@ -214,14 +216,16 @@ TEST_F (JackAudioDeviceWithServer, StaysOpenWhileTheServerIsAwayAndComesBackWith
     // for a new server (libjack's state is shared by the clients of a process).
     tone.reset();
     server.stop();
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return log.take().contains ("JACK: the server went away; looking for it every 2 s"); }, 5000));
+    ASSERT_TRUE (dispatchMessagesUntil (
+        [&] { return log.take().contains ("JACK: the server went away; looking for it every 2 s"); }, 5000));
     EXPECT_FALSE (client.isRunning());
     EXPECT_TRUE (device->isOpen());
     EXPECT_TRUE (device->isPlaying());
 
     // The server comes back first, the tone's client only seconds later.
     ASSERT_TRUE (server.restart());
-    ASSERT_TRUE (dispatchMessagesUntil ([&] { return client.isRunning(); }, 3 * JackClient::serverRetryMilliseconds));
+    ASSERT_TRUE (
+        dispatchMessagesUntil ([&] { return client.isRunning(); }, 3 * JackClient::serverRetryMilliseconds));
     const auto callsBefore = callback.calls.load();
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return callback.calls.load() > callsBefore + 4; }));
     EXPECT_EQ (portsOf ("Glimmerbar").size(), 4);

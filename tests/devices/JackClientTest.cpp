@@ -137,7 +137,8 @@ TEST (JackClient, EachReturnOfTheServerGetsAFreshClientAndTheDeadOnesAreClosed)
         restart();
         EXPECT_EQ (client.getName(), "Glimmerbar") << "round " << round;
         const auto cycles = part.cycles.load();
-        EXPECT_TRUE (dispatchMessagesUntil ([&] { return part.cycles.load() > cycles + 2; })) << "round " << round;
+        EXPECT_TRUE (dispatchMessagesUntil ([&] { return part.cycles.load() > cycles + 2; }))
+            << "round " << round;
     }
 
     EXPECT_EQ (life.gone, 4);

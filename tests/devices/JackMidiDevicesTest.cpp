@@ -578,7 +578,8 @@ TEST_F (JackMidiDevicesWithServer, LaunchpadConnectedAgainAfterAGapIsTakenOverEv
         EXPECT_EQ (listener.seen, juce::StringArray ({ "", "Launchpad S:in" })) << gap.what;
 
         ASSERT_NE (devices.getLaunchpadOutput(), nullptr);
-        EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0))) << gap.what;
+        EXPECT_TRUE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)))
+            << gap.what;
         DeviceLog log (*launchpad);
         log.update();
         ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); })) << gap.what;
