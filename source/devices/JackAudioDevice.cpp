@@ -26,6 +26,7 @@ JackAudioDevice::JackAudioDevice (JackClient& clientToUse, const juce::String& i
 JackAudioDevice::~JackAudioDevice()
 {
     close();
+    unregisterPorts();
     client.removeListener (this);
 }
 
@@ -129,17 +130,29 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels,
                             false);
 
     // A port for every channel, as JUCE's device had; only the chosen ones are connected and
-    // handed to the callback. Inputs come first.
-    channels.clear();
+    // handed to the callback. Inputs come first. The ports stay registered from one opening to
+    // the next while the peers' ports stay the same (a change of the chosen channels), so that
+    // the server is not asked to unregister and register them again, and patchbay connections
+    // to them survive.
+    std::vector<Channel> wanted;
 
     for (int i = 0; i < inputChannelNames.size(); ++i)
-        channels.push_back ({ "in_" + juce::String (i + 1), inputName + ":" + inputChannelNames[i], true });
+        wanted.push_back ({ "in_" + juce::String (i + 1), inputName + ":" + inputChannelNames[i], true });
 
     for (int i = 0; i < outputChannelNames.size(); ++i)
-        channels.push_back (
-            { "out_" + juce::String (i + 1), outputName + ":" + outputChannelNames[i], false });
+        wanted.push_back ({ "out_" + juce::String (i + 1), outputName + ":" + outputChannelNames[i], false });
 
-    ports = std::make_unique<std::atomic<jack_port_t*>[]> (channels.size());
+    const auto samePorts = std::equal (wanted.begin(), wanted.end(), channels.begin(), channels.end(),
+                                       [] (const Channel& a, const Channel& b)
+                                       { return a.shortName == b.shortName && a.peer == b.peer; });
+
+    if (! samePorts)
+    {
+        unregisterPorts();
+        channels = std::move (wanted);
+        ports = std::make_unique<std::atomic<jack_port_t*>[]> (channels.size());
+    }
+
     numInputs = activeInputs.countNumberOfSetBits();
     numOutputs = activeOutputs.countNumberOfSetBits();
     inputBuffers.assign ((size_t) numInputs, nullptr);
@@ -152,6 +165,13 @@ juce::String JackAudioDevice::open (const juce::BigInteger& inputChannels,
     return lastError;
 }
 
+void JackAudioDevice::unregisterPorts()
+{
+    for (size_t i = 0; i < channels.size(); ++i)
+        if (auto* port = ports[i].exchange (nullptr); port != nullptr && client.isRunning())
+            jack_port_unregister (client.getHandle(), port);
+}
+
 void JackAudioDevice::close()
 {
     if (! opened)
@@ -160,12 +180,6 @@ void JackAudioDevice::close()
     stop();
     client.removeProcessor (*this);
     opened = false;
-
-    for (size_t i = 0; i < channels.size(); ++i)
-        if (auto* port = ports[i].exchange (nullptr); port != nullptr && client.isRunning())
-            jack_port_unregister (client.getHandle(), port);
-
-    channels.clear();
 }
 
 void JackAudioDevice::registerPorts()
@@ -176,10 +190,12 @@ void JackAudioDevice::registerPorts()
     {
         auto& channel = channels[i];
         channel.peerWasThere = false;
-        ports[i].store (handle == nullptr ? nullptr
-                                          : jack_port_register (
-                                              handle, channel.shortName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE,
-                                              channel.isInput ? JackPortIsInput : JackPortIsOutput, 0));
+
+        // Ports kept from the last opening stay; ports lost with a server are registered anew.
+        if (handle != nullptr && ports[i].load() == nullptr)
+            ports[i].store (jack_port_register (handle, channel.shortName.toRawUTF8(),
+                                                JACK_DEFAULT_AUDIO_TYPE,
+                                                channel.isInput ? JackPortIsInput : JackPortIsOutput, 0));
     }
 }
 

@@ -77,6 +77,7 @@ private:
 
     juce::StringArray listChannels (const juce::String& clientName, bool clientsInputs);
     void registerPorts();
+    void unregisterPorts();
     void connectNewPeers();
     void restartIfFormatChanged();
     void jackServerStarted() override;

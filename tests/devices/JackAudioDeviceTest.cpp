@@ -160,8 +160,15 @@ TEST_F (JackAudioDeviceWithServer, AudioAndMidiPortsShareOneClientUnderJucesPort
     EXPECT_EQ (callback.lastFrames.load(), 256);
     EXPECT_EQ (callback.starts.load(), 1);
 
+    // Opened again with other channels, it keeps its ports and their connections; they go with
+    // the device.
+    ASSERT_EQ (device->open (0b10, 0b01, 48000.0, 256), "");
+    EXPECT_EQ (portsOf ("Glimmerbar").size(), 5);
+    EXPECT_TRUE (isConnected ("system:capture_1", "Glimmerbar:in_1"));
+    EXPECT_EQ (device->getActiveInputChannels().toInteger(), 0b10);
     device->close();
     EXPECT_EQ (callback.stops.load(), 1);
+    device.reset();
     EXPECT_EQ (portsOf ("Glimmerbar"), juce::StringArray ("Glimmerbar:midi_out_1"));
 }
 
