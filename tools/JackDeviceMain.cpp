@@ -149,27 +149,46 @@ double percentile (std::vector<double> values, double fraction)
     return values[index];
 }
 
-/** Steps the tone from silence to peak and times the first pad message after each step. */
+/** Steps the tone from silence to peak and times the first pad message after each step.
+    A PipeWire graph that runs late drops a cycle's MIDI now and then (jackd in synchronous mode
+    never does): the pads of that frame keep their old colour, and the app cannot know. A step whose
+    picture does not come is therefore measured again after a change that sends those pads anew;
+    the count is printed, and more than a few are a failure. */
 std::string measureLatency (glim::JackStandIn& daw, DeviceState& state, int steps, float peak)
 {
     std::vector<double> frames;
     const double rate = daw.getSampleRate();
+    const int maxAskedAgain = std::max (3, steps / 10);
+    int askedAgain = 0;
 
-    for (int step = 0; step < steps; ++step)
+    const auto deviceIsDark = [&state]
+    {
+        const std::lock_guard<std::mutex> guard (state.lock);
+        return isDark (state.model.getPads());
+    };
+
+    // Silence, and a dark device, so that the first pad message after the step belongs to it.
+    const auto darken = [&]
     {
         daw.setTonePeak (0.0f);
 
-        // Starts from a dark device, so that the first pad message belongs to this step.
-        const bool dark = waitUntil (
-            [&state]
-            {
-                const std::lock_guard<std::mutex> guard (state.lock);
-                return isDark (state.model.getPads());
-            },
-            5000);
+        while (! waitUntil (deviceIsDark, 2000))
+        {
+            if (++askedAgain > maxAskedAgain)
+                return false;
 
-        if (! dark)
-            return "error: pads did not go dark before step " + std::to_string (step);
+            daw.setTonePeak (peak);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            daw.setTonePeak (0.0f);
+        }
+
+        return true;
+    };
+
+    while ((int) frames.size() < steps)
+    {
+        if (! darken())
+            return "error: pads did not go dark before step " + std::to_string (frames.size());
 
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
         const auto stepsBefore = daw.getStepCount();
@@ -197,12 +216,12 @@ std::string measureLatency (glim::JackStandIn& daw, DeviceState& state, int step
 
                 return padFrame != 0;
             },
-            3000);
+            2000);
 
-        if (! lit)
-            return "error: no pad message after step " + std::to_string (step);
-
-        frames.push_back ((double) (uint32_t) (padFrame - stepFrame));
+        if (lit)
+            frames.push_back ((double) (uint32_t) (padFrame - stepFrame));
+        else if (++askedAgain > maxAskedAgain)
+            return "error: no pad message after step " + std::to_string (frames.size());
     }
 
     daw.setTonePeak (0.0f);
@@ -213,7 +232,7 @@ std::string measureLatency (glim::JackStandIn& daw, DeviceState& state, int step
          << "ms p99=" << percentile (frames, 0.99) * 1000.0 / rate
          << "ms max=" << *std::max_element (frames.begin(), frames.end()) * 1000.0 / rate
          << "ms (frames p50=" << percentile (frames, 0.5) << " p99=" << percentile (frames, 0.99) << " at "
-         << rate << " Hz)";
+         << rate << " Hz; " << askedAgain << " steps measured again)";
     return text.str();
 }
 } // namespace
