@@ -187,19 +187,15 @@ void AppSession::applyDeviceOverrides (const CommandLine::Overrides& overrides)
 {
     if (overrides.launchpad)
     {
-        // A JUCE device is chosen by identifier; a name that is not listed may be a JACK port
-        // still to come, which the JACK side waits for.
-        juce::String identifier (*overrides.launchpad);
+        const juce::String name (*overrides.launchpad);
+        const auto awaited = midiDevices->chooseLaunchpadOutputByName (name);
 
-        for (const auto& device : midiDevices->getOutputDevices())
-            if (device.name == identifier)
-                identifier = device.identifier;
-
-        if (! lists (midiDevices->getOutputDevices(), identifier))
-            appLog ("WARNING: Launchpad output \"" + identifier
-                    + "\" is not there; it is taken over when it appears");
-
-        midiDevices->setLaunchpadOutput (identifier);
+        if (awaited != CombinedMidiDevices::AwaitedLaunchpad::none)
+            appLog ("WARNING: Launchpad output \"" + name
+                    + "\" is not there; it is taken over when it appears ("
+                    + (awaited == CombinedMidiDevices::AwaitedLaunchpad::systemOutputOrJackPort
+                           ? "a MIDI output of that name or identifier, or the JACK port of that name)"
+                           : "a MIDI output of that name or identifier)"));
     }
 
     if (overrides.dawPort)

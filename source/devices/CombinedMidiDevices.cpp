@@ -74,6 +74,56 @@ void CombinedMidiDevices::reopenLaunchpadOutput()
 
 void CombinedMidiDevices::setLaunchpadOutput (const juce::String& identifier)
 {
+    awaitedLaunchpad.clear();
+    choose (identifier);
+}
+
+CombinedMidiDevices::AwaitedLaunchpad
+    CombinedMidiDevices::chooseLaunchpadOutputByName (const juce::String& name)
+{
+    const auto identifier = findOutput (name);
+
+    if (name.isEmpty() || identifier.isNotEmpty())
+    {
+        setLaunchpadOutput (identifier);
+        return AwaitedLaunchpad::none;
+    }
+
+    const bool mayBeJackPort = JackMidiDevices::looksLikePortName (name);
+    setLaunchpadOutput (mayBeJackPort ? name : juce::String());
+    awaitedLaunchpad = name;
+    return mayBeJackPort ? AwaitedLaunchpad::systemOutputOrJackPort : AwaitedLaunchpad::systemOutput;
+}
+
+juce::String CombinedMidiDevices::findOutput (const juce::String& name)
+{
+    for (const auto& device : system.getOutputDevices())
+        if (device.name == name || device.identifier == name)
+            return device.identifier;
+
+    return lists (jack.getOutputDevices(), name) ? name : juce::String();
+}
+
+void CombinedMidiDevices::deviceListChanged()
+{
+    // The awaited output is chosen before the others hear of the new list, so that they see
+    // the new list and the choice together.
+    if (awaitedLaunchpad.isNotEmpty())
+    {
+        if (const auto identifier = findOutput (awaitedLaunchpad); identifier.isNotEmpty())
+        {
+            awaitedLaunchpad.clear();
+
+            if (identifier != getLaunchpadOutputIdentifier())
+                choose (identifier);
+        }
+    }
+
+    deviceListChanges.sendSynchronousChangeMessage();
+}
+
+void CombinedMidiDevices::choose (const juce::String& identifier)
+{
     const bool isJack = identifier.isNotEmpty() && ! lists (system.getOutputDevices(), identifier);
 
     // The side not chosen lets go first, so that no notification shows both choices.

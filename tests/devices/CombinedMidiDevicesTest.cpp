@@ -221,3 +221,79 @@ TEST (CombinedMidiDevices, SavedJackChoiceComesBackAtConstructionWithANotificati
         }));
     EXPECT_EQ (received[0].bytes, (std::vector<uint8_t>{ 0xB0, 0x00, 0x00 }));
 }
+
+TEST (CombinedMidiDevices, LaunchpadNamedBeforeItAppearsIsChosenWhenItAppearsOnEitherSide)
+{
+    using Awaited = CombinedMidiDevices::AwaitedLaunchpad;
+    useAbsentServer();
+
+    struct Case
+    {
+        juce::String named;
+        Awaited awaited;
+        juce::String jackChoiceMeanwhile, appearingIdentifier, appearingName;
+    };
+
+    // A system output matches by name or identifier; a name shaped like a JACK port also waits on
+    // the JACK side, until a system output of that name comes first.
+    const Case cases[] = {
+        { "Launchpad S", Awaited::systemOutput, "", "usb-7", "Launchpad S" },
+        { "usb-7", Awaited::systemOutput, "", "usb-7", "Launchpad S" },
+        { "Launchpad S:in", Awaited::systemOutputOrJackPort, "Launchpad S:in", "usb-7", "Launchpad S:in" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.named);
+        SettingsFile settings;
+        auto& file = settings.reopen();
+        SimulatedMidiDevices system;
+        system.addOutput ("lp", "Launchpad Mini");
+        JackClient client ("Glimmerbar");
+        JackMidiDevices jack (client);
+        CombinedMidiDevices devices (system, jack, &file);
+        devices.setLaunchpadOutput ("lp");
+        ChoiceLog log (devices);
+
+        EXPECT_EQ (devices.chooseLaunchpadOutputByName (c.named), c.awaited);
+        EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), c.jackChoiceMeanwhile);
+
+        // Another device coming is not the one named.
+        system.addOutput ("usb-3", "Launchpad Mini MK3");
+        EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), c.jackChoiceMeanwhile);
+
+        log.seen.clear();
+        system.addOutput (c.appearingIdentifier, c.appearingName);
+        EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), c.appearingIdentifier);
+        EXPECT_EQ (system.getLaunchpadOutputIdentifier(), c.appearingIdentifier);
+        EXPECT_EQ (jack.getLaunchpadOutputIdentifier(), "");
+        EXPECT_FALSE (file.containsKey (CombinedMidiDevices::jackLaunchpadPortKey));
+        EXPECT_TRUE (log.seen.contains (c.appearingIdentifier));
+
+        // Chosen once: it unplugged and another of that name coming later is not chosen again.
+        devices.setLaunchpadOutput ("lp");
+        system.unplug (c.appearingIdentifier);
+        system.addOutput ("usb-9", c.appearingName);
+        EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "lp");
+    }
+}
+
+TEST (CombinedMidiDevices, NamedLaunchpadThatIsThereIsChosenAtOnceAndAnotherChoiceEndsTheWait)
+{
+    using Awaited = CombinedMidiDevices::AwaitedLaunchpad;
+    useAbsentServer();
+    SimulatedMidiDevices system;
+    system.addOutput ("lp", "Launchpad S");
+    JackClient client ("Glimmerbar");
+    JackMidiDevices jack (client);
+    CombinedMidiDevices devices (system, jack, nullptr);
+
+    EXPECT_EQ (devices.chooseLaunchpadOutputByName ("Launchpad S"), Awaited::none);
+    EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "lp");
+
+    EXPECT_EQ (devices.chooseLaunchpadOutputByName ("Launchpad X"), Awaited::systemOutput);
+    EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "");
+    devices.setLaunchpadOutput ("lp");
+    system.addOutput ("usb-2", "Launchpad X");
+    EXPECT_EQ (devices.getLaunchpadOutputIdentifier(), "lp");
+}

@@ -1,5 +1,6 @@
 #include "engine/EngineClock.h"
 #include "engine/LaunchpadEngine.h"
+#include "devices/CombinedMidiDevices.h"
 #include "core/WakeSignal.h"
 #include "testing/MessageDispatch.h"
 #include "testing/LogCapture.h"
@@ -815,4 +816,43 @@ TEST_F (EngineFixture, NothingReachesAnOutputBeforeItsChangeNotificationStartsTh
     EXPECT_TRUE (received.front().isController() && received.front().getControllerNumber() == 0
                  && received.front().getControllerValue() == 0)
         << "the first message is " << received.front().getDescription();
+}
+
+// A service started with a Launchpad named on its command line before the USB device is plugged
+// in: the device appearing among the system's outputs is taken over like a chosen one.
+TEST (LaunchpadEngineWithNamedOutput, LaunchpadNamedBeforeItIsPluggedInIsTakenOverWhenItAppears)
+{
+    setenv ("JACK_DEFAULT_SERVER", ("glimmerbar-absent-" + juce::String (getpid())).toRawUTF8(), 1);
+    LogCapture log;
+    glim::SimulatedMidiDevices system;
+    glim::JackClient client ("Glimmerbar");
+    glim::JackMidiDevices jack (client);
+    glim::CombinedMidiDevices devices (system, jack, nullptr);
+    FakeMeterSource processor;
+    juce::PropertiesFile settings{ juce::File(), inMemory() };
+    double now = 1000.0;
+    LaunchpadEngine engine{ devices, &processor, &settings, [&now] { return now; } };
+    devices.addChangeListener (&engine);
+    const auto tick = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i, now += 8.0)
+            engine.tick();
+    };
+
+    ASSERT_EQ (devices.chooseLaunchpadOutputByName ("Launchpad S"),
+               glim::CombinedMidiDevices::AwaitedLaunchpad::systemOutput);
+    engine.takeOverChosenOutput();
+    tick (LaunchpadEngine::takeoverDelayTicks);
+
+    system.addOutput ("usb-1", "Launchpad S");
+    processor.outgoing.push_back (LedMessage::fromBytes (0x90, 0x00, 0x3C));
+    tick (LaunchpadEngine::takeoverDelayTicks + 2);
+    const auto received = system.getReceived ("usb-1");
+    devices.removeChangeListener (&engine);
+
+    ASSERT_FALSE (received.empty());
+    EXPECT_TRUE (received.front().isController() && received.front().getControllerNumber() == 0
+                 && received.front().getControllerValue() == 0)
+        << "the first message is " << received.front().getDescription();
+    EXPECT_GE (processor.fullRepaints, 1);
 }

@@ -52,7 +52,7 @@ grep -q '^Usage: ' "$HOME/bad.err" || fail "no usage on stderr after a bad value
 
 # --- A Launchpad named on the command line that is not there yet ------------------------------
 start_headless --launchpad "Launchpad S:in"
-grep -q 'WARNING: Launchpad output "Launchpad S:in" is not there; it is taken over when it appears' "$log" ||
+grep -qF 'WARNING: Launchpad output "Launchpad S:in" is not there; it is taken over when it appears (a MIDI output of that name or identifier, or the JACK port of that name)' "$log" ||
   fail "no WARNING for the absent Launchpad"
 start_jack_devices || exit 1
 wait_for_records 82 || fail "no takeover once the Launchpad appeared: $(wc -l <"$work/device.rec") messages"
