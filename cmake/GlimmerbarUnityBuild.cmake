@@ -10,8 +10,15 @@
 option(GLIMMERBAR_UNITY_BUILD "Compile our own sources in batches" ON)
 
 # glimmerbar_unity_build(TARGET...): the targets compile their sources in batches.
+#
+# A batch includes its files by their absolute paths, which __FILE__ (GoogleTest's failure
+# messages) would then carry: they are written from the repository's top instead, so that a build
+# in another clone finds the batch in the compiler cache.
 function(glimmerbar_unity_build)
     if(GLIMMERBAR_UNITY_BUILD)
         set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        foreach(target IN LISTS ARGN)
+            target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+        endforeach()
     endif()
 endfunction()
