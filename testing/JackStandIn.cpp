@@ -31,12 +31,19 @@ JackStandIn::JackStandIn (const Options& options)
 
     phaseStep = 2.0 * M_PI * options.toneHz / jack_get_sample_rate (client);
     jack_set_process_callback (client, processCallback, this);
+    jack_set_xrun_callback (client, xrunCallback, this);
 
     if (jack_activate (client) != 0)
     {
         jack_client_close (client);
         client = nullptr;
     }
+}
+
+int JackStandIn::xrunCallback (void* self) noexcept
+{
+    static_cast<JackStandIn*> (self)->lateCycles.fetch_add (1);
+    return 0;
 }
 
 JackStandIn::~JackStandIn()
@@ -120,6 +127,13 @@ int JackStandIn::processCallback (uint32_t frames, void* context) noexcept
 {
     auto& self = *static_cast<JackStandIn*> (context);
     const auto cycleStart = jack_last_frame_time (self.client);
+
+    // PipeWire skips the cycles of a graph that runs late without an xrun callback.
+    if (self.cycleBefore && cycleStart != self.nextCycleStart)
+        self.lateCycles.fetch_add (1);
+
+    self.cycleBefore = true;
+    self.nextCycleStart = cycleStart + frames;
 
     const auto serial = self.requestSerial.load();
 

@@ -66,6 +66,9 @@ public:
     uint32_t getLastStepFrame() const noexcept { return stepFrame.load(); }
     uint32_t getStepCount() const noexcept { return stepCount.load(); }
 
+    /** Cycles the server reported late (an xrun) or skipped; PipeWire may drop their MIDI. */
+    uint32_t getLateCycleCount() const noexcept { return lateCycles.load(); }
+
     /** Connects two ports by full name (client:port). */
     bool connect (const std::string& source, const std::string& destination);
 
@@ -74,6 +77,7 @@ public:
 
 private:
     static int processCallback (uint32_t frames, void* self) noexcept;
+    static int xrunCallback (void* self) noexcept;
 
     _jack_client* client = nullptr;
     _jack_port* midiIn = nullptr;
@@ -92,6 +96,9 @@ private:
     uint32_t appliedSerial = 0;
     std::atomic<uint32_t> stepFrame{ 0 };
     std::atomic<uint32_t> stepCount{ 0 };
+    std::atomic<uint32_t> lateCycles{ 0 };
+    uint32_t nextCycleStart = 0;
+    bool cycleBefore = false;
 };
 
 } // namespace glim

@@ -59,6 +59,10 @@ public:
     /** A change notification that does not come from a Launchpad choice. */
     void sendChangeNotification();
 
+    /** What the transports lost, as a test sets it. */
+    TransportCounts transportCounts;
+    TransportCounts getTransportCounts() override { return transportCounts; }
+
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
     juce::String getLaunchpadOutputIdentifier() override;

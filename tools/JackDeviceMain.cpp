@@ -232,7 +232,7 @@ std::string measureLatency (glim::JackStandIn& daw, DeviceState& state, int step
          << "ms p99=" << percentile (frames, 0.99) * 1000.0 / rate
          << "ms max=" << *std::max_element (frames.begin(), frames.end()) * 1000.0 / rate
          << "ms (frames p50=" << percentile (frames, 0.5) << " p99=" << percentile (frames, 0.99) << " at "
-         << rate << " Hz; " << askedAgain << " steps measured again)";
+         << rate << " Hz; " << askedAgain << " steps measured again, " << daw.getLateCycleCount() << " late cycles)";
     return text.str();
 }
 } // namespace

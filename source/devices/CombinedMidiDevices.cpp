@@ -191,4 +191,12 @@ std::unique_ptr<MidiDevices::Output> CombinedMidiDevices::openOutput (const juce
     return jack.openOutput (identifier);
 }
 
+MidiDevices::TransportCounts CombinedMidiDevices::getTransportCounts()
+{
+    const auto systemCounts = system.getTransportCounts();
+    const auto jackCounts = jack.getTransportCounts();
+    return { systemCounts.droppedIncoming + jackCounts.droppedIncoming,
+             systemCounts.lateCycles + jackCounts.lateCycles };
+}
+
 } // namespace glim

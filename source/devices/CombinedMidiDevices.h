@@ -55,6 +55,7 @@ public:
     std::unique_ptr<Input> openInput (const juce::String& identifier,
                                       juce::MidiInputCallback& callback) override;
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
+    TransportCounts getTransportCounts() override;
 
     /** Chooses the Launchpad output a user named. One that no side lists yet is chosen when it
         appears; a name shaped like a JACK port is meanwhile the JACK side's choice (kept in the

@@ -52,7 +52,12 @@ bool JackClient::open()
     jack_set_sample_rate_callback (opened, sampleRateCallback, this);
     jack_set_port_registration_callback (opened, portRegistrationCallback, this);
     jack_set_port_connect_callback (opened, portConnectCallback, this);
+    jack_set_xrun_callback (opened, xrunCallback, this);
     serverWake.arm();
+
+    // No cycle runs before the activation.
+    processHandle.store (opened);
+    cycleBefore = false;
 
     if (jack_activate (opened) != 0)
     {
@@ -76,6 +81,7 @@ void JackClient::close()
     // A client whose server went away is closed too: libjack keeps its threads and memory until
     // then, and a new client of the same name may not open beside it.
     jack_client_close (client);
+    processHandle.store (nullptr);
     client = nullptr;
     name.clear();
 }
@@ -187,6 +193,15 @@ int JackClient::processCallback (uint32_t frames, void* context) noexcept
     auto& self = *static_cast<JackClient*> (context);
     self.cyclesBegun.fetch_add (1);
 
+    // PipeWire skips cycles of a graph that runs late without telling its JACK clients of an xrun.
+    const auto start = jack_last_frame_time (self.processHandle.load());
+
+    if (self.cycleBefore && start != self.nextCycleStart)
+        self.lateCycles.fetch_add (1);
+
+    self.cycleBefore = true;
+    self.nextCycleStart = start + frames;
+
     for (auto& slot : self.processors)
         if (auto* processor = slot.load())
             processor->process (frames);
@@ -201,6 +216,13 @@ void JackClient::shutdownCallback (void* context)
     auto& self = *static_cast<JackClient*> (context);
     self.serverGone.store (true);
     self.serverWake.fire();
+}
+
+int JackClient::xrunCallback (void* context)
+{
+    // jackd calls it on a thread of its own, PipeWire on the process thread.
+    static_cast<JackClient*> (context)->lateCycles.fetch_add (1);
+    return 0;
 }
 
 int JackClient::bufferSizeCallback (uint32_t, void* context)

@@ -104,6 +104,11 @@ public:
     /** Cycles run since the client opened; for tests and figures. */
     uint64_t getCycleCount() const noexcept { return cyclesEnded.load(); }
 
+    /** Cycles the server ran late (an xrun) or skipped (one began later than the previous one
+        ended), across clients since the start: what the ports wrote around them may not have
+        reached their peers (PipeWire drops a late cycle's MIDI). Any thread. */
+    uint64_t getLateCycleCount() const noexcept { return lateCycles.load(); }
+
 private:
     bool open();
     void close();
@@ -113,6 +118,7 @@ private:
 
     static int processCallback (uint32_t frames, void* self) noexcept;
     static void shutdownCallback (void* self);
+    static int xrunCallback (void* self);
     static int bufferSizeCallback (uint32_t frames, void* self);
     static int sampleRateCallback (uint32_t rate, void* self);
     static void portRegistrationCallback (uint32_t port, int registered, void* self);
@@ -129,6 +135,12 @@ private:
 
     std::array<std::atomic<Processor*>, maxProcessors> processors;
     std::atomic<uint64_t> cyclesBegun{ 0 }, cyclesEnded{ 0 };
+
+    // The process thread's own view of the client and of where the next cycle should begin.
+    std::atomic<_jack_client*> processHandle{ nullptr };
+    uint32_t nextCycleStart = 0;
+    bool cycleBefore = false;
+    std::atomic<uint64_t> lateCycles{ 0 };
 
     juce::ListenerList<Listener> listeners;
 

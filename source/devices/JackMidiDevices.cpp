@@ -52,6 +52,11 @@ struct JackMidiDevices::Port
 
     // Until this cycle the graph may not show a connection just made.
     std::atomic<uint64_t> graphShowsFromCycle{ 0 };
+
+    // An output's last message, and the client's late cycles when it was sent; the sending
+    // thread's, read by the message thread once sending has ended (at the port's close).
+    juce::MidiMessage lastSent;
+    uint64_t lateCyclesAtLastSend = 0;
 };
 
 //==============================================================================
@@ -70,8 +75,13 @@ public:
     {
         // Not connected (its peer or the server has gone, or a patchbay undid the connection),
         // or the ring is full.
-        return owner.isConnected (*port)
-               && port->ring.push (message.getRawData(), (size_t) message.getRawDataSize());
+        if (! owner.isConnected (*port)
+            || ! port->ring.push (message.getRawData(), (size_t) message.getRawDataSize()))
+            return false;
+
+        port->lastSent = message;
+        port->lateCyclesAtLastSend = owner.client.getLateCycleCount();
+        return true;
     }
 
     JackMidiDevices& owner;
@@ -191,15 +201,15 @@ void JackMidiDevices::jackServerStarted()
     jackGraphChanged();
 }
 
-uint32_t JackMidiDevices::getDroppedInputMessages() const noexcept
+MidiDevices::TransportCounts JackMidiDevices::getTransportCounts()
 {
-    auto dropped = droppedByClosedInputs.load();
+    uint64_t dropped = droppedByClosedInputs.load();
 
     for (auto* port : openPorts)
         if (! port->isOutput)
             dropped += port->dropped.load();
 
-    return dropped;
+    return { dropped, client.getLateCycleCount() };
 }
 
 bool JackMidiDevices::looksLikePortName (const juce::String& identifier)
@@ -305,13 +315,20 @@ bool JackMidiDevices::attachPort (Port& port)
     return jackPort != nullptr;
 }
 
-void JackMidiDevices::drain (const Port& port)
+void JackMidiDevices::drain (Port& port)
 {
-    if (! port.isOutput || ! isRunning())
+    if (! port.isOutput || ! isRunning() || ! waitUntilDrained (port))
         return;
 
-    // A few periods, and never past the limit: a server that stopped answering must not hang
-    // the quit.
+    // A cycle around the last message ran late and may have lost it (PipeWire drops a late
+    // cycle's MIDI): it goes once more, so that a device's last word (the reset at quit) arrives.
+    if (client.getLateCycleCount() != port.lateCyclesAtLastSend && port.lastSent.getRawDataSize() > 0
+        && port.ring.push (port.lastSent.getRawData(), (size_t) port.lastSent.getRawDataSize()))
+        waitUntilDrained (port);
+}
+
+bool JackMidiDevices::waitUntilDrained (const Port& port) const
+{
     // A few periods past the cycle that may take the messages (later after a new connection), and
     // never past the limit: a server that stopped answering must not hang the quit.
     const auto periodMs = 1000.0 * client.getBufferSize() / juce::jmax (1.0, client.getSampleRate());
@@ -334,10 +351,12 @@ void JackMidiDevices::drain (const Port& port)
         // The cycle that took the last message may still be running when the ring shows empty:
         // once two more cycles have begun serving the port, one whole cycle ran after it.
         if (emptied && port.cyclesServed.load() - cycleAtEmpty >= 2)
-            return;
+            return true;
 
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+
+    return false;
 }
 
 void JackMidiDevices::unregisterPort (Port& port)

@@ -71,8 +71,8 @@ public:
     /** Whether the identifier has the form of a JACK port name, client:port. */
     static bool looksLikePortName (const juce::String& identifier);
 
-    /** Messages the inputs received that did not fit their rings, since the start. */
-    uint32_t getDroppedInputMessages() const noexcept;
+    /** Messages the inputs received that did not fit their rings, and the client's late cycles. */
+    TransportCounts getTransportCounts() override;
 
     juce::Array<juce::MidiDeviceInfo> getOutputDevices() override;
     juce::Array<juce::MidiDeviceInfo> getInputDevices() override;
@@ -108,7 +108,11 @@ private:
     std::unique_ptr<Port> registerPort (const juce::String& target, bool isOutput);
     bool attachPort (Port& port);
     void unregisterPort (Port& port);
-    void drain (const Port& port);
+    void drain (Port& port);
+
+    /** Waits until the port's ring is empty and one more cycle ran; false when the server went
+        or the wait reached its bound. */
+    bool waitUntilDrained (const Port& port) const;
     Connection connect (Port& port);
     int settleCycles() const;
     std::unique_ptr<JackOutput> makeOutput (const juce::String& target);

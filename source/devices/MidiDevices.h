@@ -68,6 +68,16 @@ public:
     virtual std::unique_ptr<Input> openInput (const juce::String& identifier,
                                               juce::MidiInputCallback& callback) = 0;
     virtual std::unique_ptr<Output> openOutput (const juce::String& identifier) = 0;
+
+    /** What the transports lost, counted since the start. */
+    struct TransportCounts
+    {
+        uint64_t droppedIncoming = 0; // messages that did not fit an input's buffer
+        uint64_t lateCycles = 0;      // cycles around which sent messages may not have arrived
+    };
+
+    /** Zero where nothing can be lost that way (the system's devices). Message thread. */
+    virtual TransportCounts getTransportCounts() { return {}; }
 };
 
 } // namespace glim

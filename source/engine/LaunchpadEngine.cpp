@@ -54,6 +54,10 @@ LaunchpadEngine::LaunchpadEngine (MidiDevices& devicesToUse, MeterSource* meterS
     takeoverBody.reserve (32);
     mcuBuffer.ensureSize (2048);
     devices.addDeviceListListener (&deviceListWatcher);
+
+    // What the transports lost before the engine began is not its concern.
+    transportSeen = devices.getTransportCounts();
+    lateCyclesLogged = transportSeen.lateCycles;
 }
 
 LaunchpadEngine::~LaunchpadEngine()
@@ -77,7 +81,9 @@ void LaunchpadEngine::tick()
         return;
     }
 
-    if (++rateTicks >= ticksPerRateLine)
+    followTransport (++rateTicks >= ticksPerRateLine);
+
+    if (rateTicks >= ticksPerRateLine)
     {
         rateTicks = 0;
         appLog ("RATE audio=" + juce::String (audioSent) + " mcu=" + juce::String (mcuSent)
@@ -121,6 +127,43 @@ bool LaunchpadEngine::isIdle() const
 
     return takeoverCountdown == 0 && ! dawPort.isOpen() && pendingAudio.empty()
            && (meterSource == nullptr || (! meterSource->isDawModeChosen() && ! meterSource->hasOutgoing()));
+}
+
+void LaunchpadEngine::followTransport (bool rateLineDue)
+{
+    const auto counts = devices.getTransportCounts();
+
+    // A cycle that ran late may have lost messages after their send (PipeWire drops its MIDI):
+    // the device may show a picture that is no longer true, so the whole of it goes again.
+    if (counts.lateCycles != transportSeen.lateCycles)
+    {
+        transportSeen.lateCycles = counts.lateCycles;
+
+        if (meterSource != nullptr)
+            meterSource->requestFullRepaint();
+
+        if (dawPort.isOpen())
+            mcuGrid.invalidate();
+    }
+
+    if (! rateLineDue)
+        return;
+
+    if (counts.lateCycles != lateCyclesLogged)
+    {
+        appLog ("MIDI transport ran late "
+                + juce::String ((juce::int64) (counts.lateCycles - lateCyclesLogged))
+                + " times since the last RATE line; the Launchpad was repainted in full");
+        lateCyclesLogged = counts.lateCycles;
+    }
+
+    if (counts.droppedIncoming != transportSeen.droppedIncoming)
+    {
+        appLog ("WARNING: "
+                + juce::String ((juce::int64) (counts.droppedIncoming - transportSeen.droppedIncoming))
+                + " incoming MIDI messages dropped since the last RATE line (an input's buffer was full)");
+        transportSeen.droppedIncoming = counts.droppedIncoming;
+    }
 }
 
 void LaunchpadEngine::passIdleTicks (int count) noexcept

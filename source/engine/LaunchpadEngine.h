@@ -115,6 +115,10 @@ private:
     void serviceMcuMode();
     void switchToAudioMode();
 
+    /** Repaints the device after messages that may have been lost; logs the counts with the
+        rate line. */
+    void followTransport (bool rateLineDue);
+
     /** The DAW port opened: the meter pauses and the DAW picture starts dark. */
     void startDawMode();
     void sendTakeoverBody();
@@ -156,6 +160,10 @@ private:
     int audioSent = 0;
     int mcuSent = 0;
     bool isShutDown = false;
+
+    // The transports' counts as last acted on: late cycles as repainted, dropped input as logged.
+    MidiDevices::TransportCounts transportSeen;
+    uint64_t lateCyclesLogged = 0;
 
     // Reused every tick so that DAW mode allocates nothing while running.
     juce::MidiBuffer mcuBuffer;

@@ -65,6 +65,7 @@ public:
     {
         return devices.openOutput (identifier);
     }
+    TransportCounts getTransportCounts() override { return devices.getTransportCounts(); }
 
 private:
     class TranslatingOutput;

@@ -66,6 +66,31 @@ TEST (JackClient, WithoutServerIsNotRunningAndStartsNone)
 
 // The server's going is noticed on JACK's thread while the process thread may be in the middle
 // of a cycle: a part removed then is freed only after that cycle.
+// What the MIDI ports wrote around a late cycle may not have reached their peers: the client
+// counts such cycles, whether the server reports an xrun (jackd) or only skips ahead (PipeWire).
+TEST (JackClient, ACycleThatRunsPastItsPeriodIsCountedLate)
+{
+    JackTestServer server;
+
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
+
+    JackClient client ("Glimmerbar");
+    HoldingProcessor part;
+    client.addProcessor (part);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return part.cycles.load() > 8; }));
+    const auto before = client.getLateCycleCount();
+
+    // Eight periods of 256 frames at 48 kHz, well within the server's time-out for a client.
+    part.holdRequested.store (true);
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return part.holding.load(); }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (43));
+    part.holdRequested.store (false);
+
+    EXPECT_TRUE (dispatchMessagesUntil ([&] { return client.getLateCycleCount() > before; }));
+    client.removeProcessor (part);
+}
+
 TEST (JackClient, APartRemovedAsTheServerGoesIsFreedOnlyAfterItsCycle)
 {
     JackTestServer server;

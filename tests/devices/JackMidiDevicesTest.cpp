@@ -211,6 +211,18 @@ bool waitForTwoCycles (JackStandIn& standIn)
     return true;
 }
 
+/** A part of the app's client whose next cycle, once asked, runs late by the given time. */
+struct LateCycle : public JackClient::Processor
+{
+    void process (uint32_t) noexcept override
+    {
+        if (const auto ms = lateByMs.exchange (0); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+    }
+
+    std::atomic<int> lateByMs{ 0 };
+};
+
 class JackMidiDevicesWithServer : public ::testing::Test
 {
 protected:
@@ -683,14 +695,17 @@ TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
             ASSERT_TRUE (devices->isRunning());
             log.update();
             const auto before = log.received.size();
+            const auto lateBefore = client->getLateCycleCount();
             c.sendAndLetGo (devices);
             devices.reset();
+            // A cycle that ran late meanwhile (a busy machine) sends the last message once more.
+            const auto copies = client->getLateCycleCount() == lateBefore ? 1u : 2u;
             client.reset();
 
             // Nothing more is sent: whatever is to arrive has by two periods later.
             juce::Thread::sleep (2 * 86 * waitScale);
             log.update();
-            EXPECT_EQ (log.received.size(), before + 1) << c.what << ", run " << run;
+            EXPECT_EQ (log.received.size(), before + copies) << c.what << ", run " << run;
 
             if (log.received.size() > before)
             {
@@ -698,6 +713,61 @@ TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
             }
         }
     }
+}
+
+// PipeWire drops the MIDI of a cycle its graph ran late: the reset sent at quit would leave the
+// device lit. A closing output whose last message went around a late cycle sends it once more.
+TEST_F (JackMidiDevicesWithServer, LastMessageAroundALateCycleIsSentOnceMoreAtTheClose)
+{
+    JackStandIn launchpad ({ "Launchpad S", "in", "", 0 });
+    DeviceLog log (launchpad);
+    JackClient client ("Glimmerbar");
+    JackMidiDevices devices (client);
+    LateCycle late;
+    client.addProcessor (late);
+
+    const auto resetsReceived = [&]
+    {
+        log.update();
+        return std::count_if (log.received.begin(), log.received.end(),
+                              [] (const auto& m) { return m.bytes == Bytes{ 0xB0, 0x00, 0x00 }; });
+    };
+
+    for (const bool runLate : { false, true })
+    {
+        SCOPED_TRACE (runLate ? "a late cycle" : "no late cycle");
+        auto output = devices.openOutput ("Launchpad S:in");
+        ASSERT_NE (output, nullptr);
+        log.update();
+        log.received.clear();
+        ASSERT_TRUE (output->sendMessageNow (juce::MidiMessage (0x90, 0, 60)));
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! log.update().empty(); }));
+
+        const auto lateBefore = client.getLateCycleCount();
+        ASSERT_TRUE (output->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+
+        if (runLate)
+        {
+            // The server may drop what that cycle carried, as PipeWire does.
+            late.lateByMs.store (43);
+            ASSERT_TRUE (dispatchMessagesUntil ([&] { return client.getLateCycleCount() != lateBefore; }));
+        }
+
+        // Whatever arrives of the send has arrived by then.
+        dispatchMessagesUntil ([&] { return resetsReceived() > 0; }, 300);
+
+        if (! runLate && client.getLateCycleCount() != lateBefore)
+            GTEST_SKIP() << "the machine made a cycle late by itself";
+
+        const auto beforeClose = resetsReceived();
+        output.reset();
+        dispatchMessagesUntil ([&] { return resetsReceived() > beforeClose; }, 300);
+        EXPECT_EQ (resetsReceived(), beforeClose + (runLate ? 1 : 0));
+        ASSERT_FALSE (log.received.empty());
+        EXPECT_EQ (log.received.back().bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
+    }
+
+    client.removeProcessor (late);
 }
 
 TEST_F (JackMidiDevicesWithServer, ServerRestartBringsPortsBackAndTakesTheLaunchpadOverAgain)

@@ -856,3 +856,46 @@ TEST (LaunchpadEngineWithNamedOutput, LaunchpadNamedBeforeItIsPluggedInIsTakenOv
         << "the first message is " << received.front().getDescription();
     EXPECT_GE (processor.fullRepaints, 1);
 }
+
+// A JACK graph that ran late may have lost messages after their send: the device's picture goes
+// again whole, in either mode; the counts are logged with the rate line, only when they grew.
+TEST_F (EngineFixture, LateTransportCyclesRepaintTheDeviceAndLostCountsAreLoggedWithTheRateLine)
+{
+    connectLaunchpad();
+    const auto repaintsBefore = processor.fullRepaints;
+    tick();
+    EXPECT_EQ (processor.fullRepaints, repaintsBefore);
+
+    devices.transportCounts.lateCycles = 2;
+    tick();
+    EXPECT_EQ (processor.fullRepaints, repaintsBefore + 1);
+    tick();
+    EXPECT_EQ (processor.fullRepaints, repaintsBefore + 1) << "one repaint per change of the count";
+
+    devices.transportCounts.droppedIncoming = 7;
+    tick (LaunchpadEngine::ticksPerRateLine);
+    const auto lines = log.take();
+    ASSERT_EQ (linesStartingWith (lines, "RATE").size(), 1);
+    EXPECT_TRUE (lines.contains ("MIDI transport ran late 2 times since the last RATE line; the Launchpad "
+                                 "was repainted in full"));
+    EXPECT_TRUE (lines.contains ("WARNING: 7 incoming MIDI messages dropped since the last RATE line (an "
+                                 "input's buffer was full)"));
+    tick (LaunchpadEngine::ticksPerRateLine);
+    EXPECT_EQ (linesStartingWith (log.take(), "RATE").size(), 1) << "nothing more without a change";
+
+    // In DAW mode the picture the decoder renders goes again.
+    devices.addInput ("in", "loopMIDI Port");
+    settings.setValue ("mcuPortName", "loopMIDI Port");
+    setMode (1);
+    tick();
+    ASSERT_TRUE (engine.isDawMode());
+    devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x0C));
+    tick (3);
+    receivedSinceLastCall();
+    tick (3);
+    ASSERT_TRUE (receivedSinceLastCall().empty());
+
+    devices.transportCounts.lateCycles = 3;
+    tick (5);
+    EXPECT_EQ (receivedSinceLastCall().size(), 64u);
+}
