@@ -65,6 +65,10 @@ AppSession::AppSession (const Options& options)
     jackClient = std::make_unique<JackClient> (ProductInfo::name);
     appLog (jackClient->isRunning() ? "JACK: client \"" + jackClient->getName() + "\""
                                     : juce::String ("JACK: no server"));
+
+    if (! jackClient->isRunning())
+        if (const auto hint = JackClient::describeUnreachedPipeWire (ProductInfo::name); hint.isNotEmpty())
+            appLog (hint);
     jackClientOfNewSession = jackClient.get();
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
         mainSettings, true, juce::String(), nullptr,

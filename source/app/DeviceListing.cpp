@@ -1,6 +1,7 @@
 #include "app/DeviceListing.h"
 
 #include "core/LaunchpadProfile.h"
+#include "core/ProductInfo.h"
 #include "devices/CombinedMidiDevices.h"
 #include "devices/JackAudioDeviceType.h"
 #include "devices/JackMidiDevices.h"
@@ -66,7 +67,13 @@ juce::StringArray DeviceListing::listThisMachine()
     JuceMidiDevices juceDevices (audio);
     JackMidiDevices jackDevices (jack);
     CombinedMidiDevices devices (juceDevices, jackDevices, nullptr);
-    return makeLines (devices.getOutputDevices(), devices.getInputDevices(), audioTypes);
+    auto lines = makeLines (devices.getOutputDevices(), devices.getInputDevices(), audioTypes);
+
+    if (! jack.isRunning())
+        if (const auto hint = JackClient::describeUnreachedPipeWire (ProductInfo::name); hint.isNotEmpty())
+            lines.add (hint);
+
+    return lines;
 }
 
 std::vector<std::string> DeviceListing::listAudioTypeNames()

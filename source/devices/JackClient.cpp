@@ -6,6 +6,10 @@
 
 #include <thread>
 
+#if ! JUCE_WINDOWS
+    #include <sys/stat.h>
+#endif
+
 namespace glim
 {
 
@@ -84,6 +88,49 @@ void JackClient::close()
     processHandle.store (nullptr);
     client = nullptr;
     name.clear();
+}
+
+juce::String JackClient::findPipeWireSocket()
+{
+    // Where PipeWire's clients look for it, in its order.
+    juce::String folder;
+
+    for (const auto* variable : { "PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "USERPROFILE" })
+    {
+        folder = juce::SystemStats::getEnvironmentVariable (variable, {});
+
+        if (folder.isNotEmpty())
+            break;
+    }
+
+    const auto remote = juce::SystemStats::getEnvironmentVariable ("PIPEWIRE_REMOTE", "pipewire-0");
+
+    if (folder.isEmpty() || remote.isEmpty())
+        return {};
+
+    const auto socket =
+        juce::File::isAbsolutePath (remote) ? juce::File (remote) : juce::File (folder).getChildFile (remote);
+#if JUCE_WINDOWS
+    return {};
+#else
+    // juce::File takes a socket for a folder (it tests the folder bit alone).
+    struct stat info;
+    const auto isSocket =
+        ::stat (socket.getFullPathName().toRawUTF8(), &info) == 0 && S_ISSOCK (info.st_mode);
+    return isSocket ? socket.getFullPathName() : juce::String();
+#endif
+}
+
+juce::String JackClient::describeUnreachedPipeWire (const juce::String& programName)
+{
+    const auto socket = findPipeWireSocket();
+
+    if (socket.isEmpty())
+        return {};
+
+    return "JACK: no server answers, but PipeWire runs here (" + socket + "): start through PipeWire's "
+           + "JACK interface, \"pw-jack " + programName.toLowerCase()
+           + "\", or make pipewire-jack's libjack the system's, to reach its JACK ports";
 }
 
 bool JackClient::isRunning() const noexcept

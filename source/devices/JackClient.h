@@ -60,6 +60,15 @@ public:
         virtual void jackFormatChanged() {}
     };
 
+    /** PipeWire's socket when a PipeWire server runs for this user, else empty. Debian and
+        Ubuntu ship its JACK library only for programs started through `pw-jack`: the system's
+        libjack then finds no server though PipeWire's JACK ports are there. Any thread. */
+    static juce::String findPipeWireSocket();
+
+    /** The line that says how to reach PipeWire's JACK ports when no server answers but PipeWire
+        runs, else empty. */
+    static juce::String describeUnreachedPipeWire (const juce::String& programName);
+
     /** How often a missing server is looked for. */
     static constexpr int serverRetryMilliseconds = 2000;
 

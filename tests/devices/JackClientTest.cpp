@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -51,6 +55,75 @@ int countEntries (const char* folder)
     return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 }
 } // namespace
+
+// The system's libjack reaches no server while PipeWire runs: the app says how to reach PipeWire's
+// JACK ports, finding PipeWire's socket where PipeWire's own clients look for it.
+TEST (JackClient, FindsPipeWiresSocketWherePipeWiresClientsLook)
+{
+    const auto folder = juce::File::createTempFile ("pipewire-runtime");
+    const auto other = juce::File::createTempFile ("other-runtime");
+    folder.createDirectory();
+    other.createDirectory();
+
+    std::vector<int> sockets;
+    const auto makeSocket = [&] (const juce::File& file)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        file.getFullPathName().copyToUTF8 (address.sun_path, sizeof (address.sun_path));
+        const auto fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        sockets.push_back (fd);
+    };
+    makeSocket (folder.getChildFile ("pipewire-0"));
+    makeSocket (folder.getChildFile ("pipewire-custom"));
+    other.getChildFile ("pipewire-0").createDirectory(); // a folder is no socket
+
+    struct Case
+    {
+        const char *runtime, *xdg, *remote;
+        juce::String expected;
+    };
+
+    const auto path = folder.getFullPathName();
+    const Case cases[] = {
+        { nullptr, path.toRawUTF8(), nullptr, path + "/pipewire-0" },
+        { path.toRawUTF8(), other.getFullPathName().toRawUTF8(), nullptr, path + "/pipewire-0" },
+        { nullptr, path.toRawUTF8(), "pipewire-custom", path + "/pipewire-custom" },
+        { nullptr, path.toRawUTF8(), "pipewire-9", {} },
+        { nullptr, other.getFullPathName().toRawUTF8(), nullptr, {} },
+        { nullptr, nullptr, nullptr, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        const auto set = [] (const char* name, const char* value)
+        {
+            if (value != nullptr)
+                setenv (name, value, 1);
+            else
+                unsetenv (name);
+        };
+        set ("PIPEWIRE_RUNTIME_DIR", c.runtime);
+        set ("XDG_RUNTIME_DIR", c.xdg);
+        set ("PIPEWIRE_REMOTE", c.remote);
+        unsetenv ("USERPROFILE");
+        EXPECT_EQ (JackClient::findPipeWireSocket(), c.expected);
+        EXPECT_EQ (JackClient::describeUnreachedPipeWire ("Glimmerbar").contains ("\"pw-jack glimmerbar\""),
+                   c.expected.isNotEmpty());
+    }
+
+    unsetenv ("PIPEWIRE_RUNTIME_DIR");
+    unsetenv ("XDG_RUNTIME_DIR");
+    unsetenv ("PIPEWIRE_REMOTE");
+
+    for (const auto fd : sockets)
+        ::close (fd);
+
+    folder.deleteRecursively();
+    other.deleteRecursively();
+}
 
 TEST (JackClient, WithoutServerIsNotRunningAndStartsNone)
 {

@@ -48,3 +48,10 @@ foreach(server jackd pipewire)
                 $<TARGET_FILE:glimmerbar-jack-device> ${server})
     set_tests_properties(jack_end_to_end_period_change_${server} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endforeach()
+
+# PipeWire runs, but the app's libjack reaches no server: the log and the device list say how to
+# reach PipeWire's JACK ports.
+add_test(NAME jack_end_to_end_pipewire_hint
+    COMMAND "${CMAKE_CURRENT_LIST_DIR}/pipewire_hint_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
+            $<TARGET_FILE:glimmerbar-jack-device>)
+set_tests_properties(jack_end_to_end_pipewire_hint PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
