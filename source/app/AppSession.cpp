@@ -91,7 +91,9 @@ AppSession::AppSession (const Options& options)
 
     juceMidiDevices = std::make_unique<JuceMidiDevices> (pluginHolder->deviceManager);
     jackMidiDevices = std::make_unique<JackMidiDevices> (*jackClient);
-    midiDevices = std::make_unique<CombinedMidiDevices> (*juceMidiDevices, *jackMidiDevices, mainSettings);
+    midiDevices = std::make_unique<CombinedMidiDevices> (
+        options.systemMidiDevices != nullptr ? *options.systemMidiDevices : *juceMidiDevices, *jackMidiDevices,
+        mainSettings);
     audioDeviceKeeper = std::make_unique<AudioDeviceKeeper> (pluginHolder->deviceManager, *jackClient,
                                                              pluginHolder->getNumInputChannels(),
                                                              pluginHolder->getNumOutputChannels());

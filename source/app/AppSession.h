@@ -19,6 +19,7 @@ class EngineClock;
 class JackClient;
 class JackMidiDevices;
 class JuceMidiDevices;
+class MidiDevices;
 class LaunchpadEngine;
 class ProfiledMidiDevices;
 
@@ -41,6 +42,9 @@ public:
 
         /** Settings for this run in place of the files' (window-less runs only). */
         CommandLine::Overrides overrides;
+
+        /** The system's MIDI devices in place of JUCE's (tests: simulated devices). */
+        MidiDevices* systemMidiDevices = nullptr;
     };
 
     explicit AppSession (const Options& options);
