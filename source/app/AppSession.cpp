@@ -92,8 +92,8 @@ AppSession::AppSession (const Options& options)
     juceMidiDevices = std::make_unique<JuceMidiDevices> (pluginHolder->deviceManager);
     jackMidiDevices = std::make_unique<JackMidiDevices> (*jackClient);
     midiDevices = std::make_unique<CombinedMidiDevices> (
-        options.systemMidiDevices != nullptr ? *options.systemMidiDevices : *juceMidiDevices, *jackMidiDevices,
-        mainSettings);
+        options.systemMidiDevices != nullptr ? *options.systemMidiDevices : *juceMidiDevices,
+        *jackMidiDevices, mainSettings);
     audioDeviceKeeper = std::make_unique<AudioDeviceKeeper> (pluginHolder->deviceManager, *jackClient,
                                                              pluginHolder->getNumInputChannels(),
                                                              pluginHolder->getNumOutputChannels());

@@ -189,3 +189,46 @@ TEST_F (AudioDeviceKeeperOnJack, ASavedJackDeviceOpensWhenItsServerAppearsAfterT
     ASSERT_NE (audio.manager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (audio.manager.getCurrentAudioDevice()->isOpen());
 }
+
+// Each return of the server tries the saved device with every attempt again, also after a return
+// whose attempts all failed: the saved client may come back seconds after the server.
+TEST_F (AudioDeviceKeeperOnJack, EachReturnOfTheServerTriesTheSavedDeviceWithEveryAttemptAgain)
+{
+    const auto linesUntil = [this] (const juce::String& start, int milliseconds)
+    {
+        juce::StringArray lines;
+        dispatchMessagesUntil (
+            [&]
+            {
+                lines.addArray (log.take());
+                return hasLine (lines, start);
+            },
+            milliseconds);
+        return lines;
+    };
+    const auto attemptsMs = AudioDeviceKeeper::reopenAttempts * AudioDeviceKeeper::reopenRetryMilliseconds;
+
+    server.stop();
+    ASSERT_TRUE (hasLine (linesUntil ("JACK: the server went away", 5000), "JACK: the server went away"));
+    JackAudio audio (*jack, *jackSetup ("Late Client", "system"));
+    AudioDeviceKeeper keeper (audio.manager, *jack, 2, 2);
+
+    // The first return: the saved client never comes, and every attempt fails.
+    ASSERT_TRUE (server.restart());
+    auto lines =
+        linesUntil ("WARNING: saved audio device", 3 * JackClient::serverRetryMilliseconds + attemptsMs);
+    ASSERT_TRUE (hasLine (lines, "WARNING: saved audio device")) << lines.joinIntoString ("\n");
+
+    // The second: it comes two attempts in.
+    server.stop();
+    ASSERT_TRUE (hasLine (linesUntil ("JACK: the server went away", 5000), "JACK: the server went away"));
+    ASSERT_TRUE (server.restart());
+    ASSERT_TRUE (
+        dispatchMessagesUntil ([&] { return jack->isRunning(); }, 3 * JackClient::serverRetryMilliseconds));
+    dispatchMessagesUntil ([] { return false; }, 2 * AudioDeviceKeeper::reopenRetryMilliseconds - 500);
+    JackStandIn lateClient ({ "Late Client", "", "", 2 });
+    lines = linesUntil ("Audio device reopened", attemptsMs);
+    EXPECT_TRUE (lines.contains ("Audio device reopened: JACK \"Late Client\" / \"system\""))
+        << lines.joinIntoString ("\n");
+    EXPECT_FALSE (hasLine (lines, "WARNING")) << lines.joinIntoString ("\n");
+}
