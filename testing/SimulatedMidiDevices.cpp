@@ -242,6 +242,7 @@ void SimulatedMidiDevices::sendChangeNotification()
 juce::Array<juce::MidiDeviceInfo> SimulatedMidiDevices::getOutputDevices()
 {
     const std::lock_guard<std::mutex> guard (lock);
+    listReads.fetch_add (1);
     juce::Array<juce::MidiDeviceInfo> result;
 
     for (const auto& device : outputs)
@@ -254,6 +255,7 @@ juce::Array<juce::MidiDeviceInfo> SimulatedMidiDevices::getOutputDevices()
 juce::Array<juce::MidiDeviceInfo> SimulatedMidiDevices::getInputDevices()
 {
     const std::lock_guard<std::mutex> guard (lock);
+    listReads.fetch_add (1);
     juce::Array<juce::MidiDeviceInfo> result;
 
     for (const auto& device : inputs)

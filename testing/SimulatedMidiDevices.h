@@ -59,6 +59,9 @@ public:
     /** A change notification that does not come from a Launchpad choice. */
     void sendChangeNotification();
 
+    /** How often the device lists were read, either of them. */
+    int getListReads() const noexcept { return listReads.load(); }
+
     /** What the transports lost, as a test sets it. */
     TransportCounts transportCounts;
     TransportCounts getTransportCounts() override { return transportCounts; }
@@ -78,6 +81,7 @@ public:
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 
 private:
+    std::atomic<int> listReads{ 0 };
     struct OutputDevice;
     struct InputDevice;
     class SimulatedOutput;

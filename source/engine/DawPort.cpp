@@ -30,6 +30,9 @@ DawPort::~DawPort()
 bool DawPort::tryOpen (const juce::String& name)
 {
     // Repeats every tick until the port opens: a port created or named later is picked up.
+    if (name.isNotEmpty() && name == refusedName)
+        return false;
+
     attempts.beginAttempt();
     attempts.write (utf8 ("MODE SWITCH \xe2\x86\x92 DAW"));
 
@@ -45,6 +48,7 @@ bool DawPort::tryOpen (const juce::String& name)
 
 void DawPort::stopRetrying()
 {
+    refusedName.clear();
     attempts.finish();
 }
 
@@ -96,9 +100,12 @@ bool DawPort::open (const juce::String& name)
                                                [&name] (const auto& info) { return info.name == name; });
 
         if (! listedAsInput && onlyReceives)
+        {
             attempts.write ("WARNING: DAW port \"" + name
                             + "\" only receives MIDI and cannot send the DAW's meters; choose the port the "
                               "DAW sends on (for a JACK port, the DAW's output)");
+            refusedName = name;
+        }
 
         return false;
     }

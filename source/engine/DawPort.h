@@ -29,6 +29,9 @@ public:
         owes them. */
     void stopRetrying();
 
+    /** A device appeared or vanished: a name that could not be the DAW's port is tried again. */
+    void deviceListChanged() noexcept { refusedName.clear(); }
+
     /** Opens the named port, which must not be open; returns whether it opened. */
     bool open (const juce::String& name);
 
@@ -52,6 +55,10 @@ private:
     std::unique_ptr<MidiDevices::Output> output;
 
     juce::String openName, openIdentifier;
+
+    // A name that exists only as a port receiving MIDI: it cannot become the DAW's port until the
+    // devices change, so the retries skip it until then instead of walking the lists every tick.
+    juce::String refusedName;
     RetryLog attempts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawPort)

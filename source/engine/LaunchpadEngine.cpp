@@ -323,6 +323,7 @@ void LaunchpadEngine::deviceListChanged()
         return;
 
     followChosenOutput();
+    dawPort.deviceListChanged();
 
     // The DAW quit: the tick's retry opens the port again when it is back.
     if (dawPort.isOpen() && ! isListed (devices.getInputDevices(), dawPort.getIdentifier()))

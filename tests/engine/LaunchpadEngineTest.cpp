@@ -899,3 +899,35 @@ TEST_F (EngineFixture, LateTransportCyclesRepaintTheDeviceAndLostCountsAreLogged
     tick (5);
     EXPECT_EQ (receivedSinceLastCall().size(), 64u);
 }
+
+// A DAW port named after a port that only receives MIDI cannot open until the devices change:
+// the retries leave the lists alone until then, and the port opens once the DAW's sending port
+// appears.
+TEST_F (EngineFixture, DawPortOfTheWrongDirectionIsTriedAgainOnlyWhenTheDevicesChange)
+{
+    connectLaunchpad();
+    devices.addOutput ("dawin", "Fake DAW:input");
+    settings.setValue ("mcuPortName", "Fake DAW:input");
+    setMode (1);
+    tick();
+    const auto warnings = linesStartingWith (log.take(), "WARNING: DAW port");
+    ASSERT_EQ (warnings.size(), 1);
+
+    const auto reads = devices.getListReads();
+    tick (125);
+    EXPECT_EQ (devices.getListReads(), reads) << "a second of retries read the device lists";
+    EXPECT_FALSE (engine.isDawMode());
+
+    devices.addInput ("dawout", "Fake DAW:input");
+    tick();
+    EXPECT_TRUE (engine.isDawMode());
+    EXPECT_TRUE (linesStartingWith (log.take(), "MCU input opened: Fake DAW:input").size() == 1);
+
+    // Leaving the mode and coming back tries the name afresh.
+    setMode (0);
+    tick();
+    devices.unplug ("dawout");
+    setMode (1);
+    tick();
+    EXPECT_EQ (linesStartingWith (log.take(), "WARNING: DAW port").size(), 1);
+}
