@@ -2,7 +2,10 @@
 # window, take cropped screenshots and read their pixels. Sourced by the tests and scripts that run
 # the real app; the caller sets `app` to the binary.
 
-window_title="^Glimmerbar: Launchpad & Launchpad S$"
+source "$(dirname "${BASH_SOURCE[0]}")/product.sh"
+
+# The main window, by its whole title.
+window_title="^$app_title$"
 
 # Every failed check prints a line and counts; a script ends with `exit $((failures > 0))`.
 # A caller that needs another kind of failure defines its own `fail` after sourcing this file.
@@ -19,8 +22,8 @@ require_display() {
 new_home() {
   HOME=$(mktemp -d "/tmp/glimmerbar-${1:-app}-XXXXXX")
   export HOME
-  log="$HOME/.config/Lumigrid/Lumigrid.log"
-  settings="$HOME/.Lumigrid/Lumigrid.settings"
+  log=$(app_log_file "$HOME")
+  settings=$(app_settings_file "$HOME")
 }
 
 # Waits up to TENTHS tenths of a second (default 100) for a line holding TEXT in the app's log.
@@ -128,6 +131,11 @@ click_at() {
   xdotool mousemove "$((win_x + $1))" "$((win_y + $2))" click 1
   sleep 0.4
 }
+
+# The editor's controls the scripts use, at points in its own coordinates.
+click_audio_tab() { click_at 300 18; }
+click_daw_tab() { click_at 528 18; }
+click_audio_settings() { click_at 96 416; }
 
 # Prints the window id of the app's open chooser list (JUCE shows it as a window named "menu"),
 # or nothing.

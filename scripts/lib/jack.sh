@@ -5,6 +5,8 @@
 # PipeWire's stock 1024), `jack_sync` (default yes: synchronous mode, in which no MIDI between
 # processes is dropped under load).
 
+source "$(dirname "${BASH_SOURCE[0]}")/product.sh"
+
 # Starts `jackd -d dummy` under a name of its own and points this shell's clients at it. The names
 # come from a small set: JACK keeps a few server names machine-wide, and only a name used again
 # frees the entry that a server which did not end cleanly left behind.
@@ -174,7 +176,7 @@ ask_device() {
 write_app_settings() {
   local input=system output=system
   [ -z "${pipewire_pid:-}" ] || input="Null Input" output="Null Output"
-  mkdir -p "$HOME/.Lumigrid"
+  mkdir -p "$(app_settings_folder "$HOME")"
   {
     echo '<?xml version="1.0" encoding="UTF-8"?>'
     echo '<PROPERTIES>'
@@ -183,7 +185,7 @@ write_app_settings() {
     echo "    <DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"$output\" audioInputDeviceName=\"$input\"/>"
     echo '  </VALUE>'
     echo '</PROPERTIES>'
-  } >"$HOME/.Lumigrid/Lumigrid.settings"
+  } >"$(app_settings_file "$HOME")"
 }
 
 # Waits until the app's JACK client has its inputs, then feeds them from the given JACK output

@@ -52,9 +52,9 @@ stop_app
 
 # --- Garbage settings files start empty ------------------------------------------
 new_home e2e
-mkdir -p "$HOME/.Lumigrid"
-printf '\x00\x01garbage<<<' >"$HOME/.Lumigrid/Lumigrid.settings"
-printf 'not xml at all' >"$HOME/.Lumigrid/Lumigrid.mcu"
+mkdir -p "$(app_settings_folder "$HOME")"
+printf '\x00\x01garbage<<<' >"$(app_settings_file "$HOME")"
+printf 'not xml at all' >"$(app_daw_settings_file "$HOME")"
 launch_app
 stop_app
 expect_log_in_order "  Window created, MIDI device: " "  === Shutdown ==="
@@ -63,10 +63,10 @@ grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "garbag
 # --- A log folder that cannot be created loses the lines and nothing else ---------
 new_home e2e
 mkdir -p "$HOME/.config"
-touch "$HOME/.config/Lumigrid" # a file where the folder should be
+touch "$(dirname "$log")" # a file where the folder should be
 launch_app
 stop_app
-[ -f "$HOME/.config/Lumigrid" ] || fail "the blocking file was replaced"
+[ -f "$(dirname "$log")" ] || fail "the blocking file was replaced"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" 2>/dev/null || fail "settings not written without a log"
 
 # --- The log is cut to its newest 128 KiB at start; a smaller one stays whole ------------

@@ -111,8 +111,8 @@ cases=(
 for entry in "${cases[@]}"; do
   IFS='|' read -r name which generator warning outcome <<<"$entry"
   new_home bad
-  mkdir -p "$HOME/.Lumigrid"
-  file="$HOME/.Lumigrid/Lumigrid.$which"
+  mkdir -p "$(app_settings_folder "$HOME")"
+  file="$(app_settings_folder "$HOME")/$storage_name.$which"
   "$generator" >"$file"
   cp "$file" "$HOME/original"
 

@@ -76,7 +76,7 @@ if launch_app; then
   [ ! -s "$HOME/second-out.txt" ] || fail "second launch wrote to stdout"
 
   # --- The Audio Settings dialog: its panel at its own size; quitting with it open -------
-  click_at 96 417
+  click_audio_settings
   dialog=$(find_dialog "Audio Settings")
   if [ -z "$dialog" ]; then
     fail "no Audio Settings dialog after clicking its button"
@@ -105,7 +105,7 @@ chmod +x "$HOME/limited"
 real_app="$app"
 app="$HOME/limited"
 if launch_app; then
-  click_at 528 18 # the MCU meter tab: the app still answers
+  click_daw_tab # the app still answers
   stop_app
   cmp -s "$log" "$HOME/old.log" || fail "full disk: the old log was not kept whole ($(wc -c <"$log") bytes)"
   [ ! -e "$log.cut" ] || fail "full disk: the cut's copy was left behind"

@@ -46,7 +46,7 @@ expect_pixel "$shots/audio.png" 296 83 1a6e4a "the top orientation group is chos
 expect_none "$shots/audio.png" 4488ee 192 408 0 37 "no help link in Audio Meter mode"
 
 # --- The MCU tab: port chooser and warnings -----------------------------------------
-click_at 528 18
+click_daw_tab
 shoot "$shots/mcu.png"
 expect_pixel "$shots/mcu.png" 30 123 d4d2c8 "top edge of the port chooser"
 expect_pixel "$shots/mcu.png" 30 150 d4d2c8 "bottom edge of the port chooser"

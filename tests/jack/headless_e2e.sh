@@ -98,7 +98,7 @@ sleep 0.2
 
 # --- Nothing was saved --------------------------------------------------------------------------
 [ "$(md5sum <"$settings")" = "$settings_before" ] || fail "the headless runs rewrote the settings file"
-[ -e "$HOME/.Lumigrid/Lumigrid.mcu" ] && fail "the headless runs wrote the DAW-mode settings"
+[ -e "$(app_daw_settings_file "$HOME")" ] && fail "the headless runs wrote the DAW-mode settings"
 grep -n 'ERROR' "$log" && fail "the log has ERROR lines"
 
 [ "$failures" -eq 0 ] && echo "headless end-to-end: all checks passed"

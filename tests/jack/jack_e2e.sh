@@ -122,7 +122,7 @@ ask_device tone 0 >/dev/null
 wait_for_pads "$dark" >/dev/null || fail "the pads did not go dark in silence"
 
 # --- DAW Meter mode: the stand-in's MCU output as the virtual port -------------------------------
-click_at 528 18
+click_daw_tab
 choose_item 96 136 96 190
 grep -q 'MCU input opened: Stand-in DAW:mcu' "$log" || fail "the virtual port did not open"
 
@@ -170,7 +170,7 @@ grep -q 'JACK: the server went away' "$log" || fail "the log does not say the se
 grep -q 'JACK: the server is back' "$log" || fail "the log does not say the server is back"
 
 # Leaving the mode blanks them on the device and on the screen.
-click_at 300 18
+click_audio_tab
 pads=$(wait_for_pads "$dark") || fail "DAW meters left on the device: $(echo "$pads" | tr '\n' '/')"
 on_screen=$(screen_pads)
 [ "$on_screen" = "$dark" ] || fail "DAW meters left on the screen: $(echo "$on_screen" | tr '\n' '/')"

@@ -27,8 +27,8 @@ start_jack_devices || exit 1
 
 output=system
 [ "$server_kind" = pipewire ] && output="Null Output"
-mkdir -p "$HOME/.Lumigrid"
-cat >"$HOME/.Lumigrid/Lumigrid.settings" <<XML
+mkdir -p "$(app_settings_folder "$HOME")"
+cat >"$(app_settings_file "$HOME")" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="jackLaunchpadPort" val="Launchpad S:in"/>
@@ -37,7 +37,7 @@ cat >"$HOME/.Lumigrid/Lumigrid.settings" <<XML
   </VALUE>
 </PROPERTIES>
 XML
-cat >"$HOME/.Lumigrid/Lumigrid.mcu" <<'XML'
+cat >"$(app_daw_settings_file "$HOME")" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="mcuPortName" val="Stand-in DAW:mcu"/>
@@ -75,7 +75,7 @@ check_tone() {
 
 check_daw_meters() {
   local daw_on_device=""
-  click_at 528 18
+  click_daw_tab
   for _ in $(seq 1 60); do
     for message in "D0 1C" "D0 0E" "D0 03" "D5 23" "D0 3A" "90 03 7F" "D0 45"; do
       ask_device mcu "$message" >/dev/null 2>&1
@@ -84,7 +84,7 @@ check_daw_meters() {
     [ "$daw_on_device" = "$expected_daw" ] && break
   done
   [ "$daw_on_device" = "$expected_daw" ] || fail "$1: DAW meters on the device: $(echo "$daw_on_device" | tr '\n' '/')"
-  click_at 300 18
+  click_audio_tab
   daw_on_device=$(wait_for_pads "$dark") || fail "$1: DAW meters left on the device: $(echo "$daw_on_device" | tr '\n' '/')"
 }
 
