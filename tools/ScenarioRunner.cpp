@@ -15,6 +15,8 @@ namespace
 {
 constexpr double tickMs = 8.0;
 constexpr int maxCount = 1000000;
+// The app's DAW-mode settings file name suffix; says "mcu", as the file has always been named.
+constexpr const char* dawSettingsSuffix = ".mcu";
 
 bool isDecimalInteger (const juce::String& text)
 {
@@ -111,16 +113,16 @@ ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUs
     // The port chooser's settings file, kept in memory only.
     auto options = juce::PropertiesFile::Options();
     options.applicationName = glim::ProductInfo::storageName;
-    options.filenameSuffix = ".mcu";
+    options.filenameSuffix = dawSettingsSuffix;
     options.doNotSave = true;
-    mcuSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    dawSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
 
     devices.onReceived = [this] (const juce::String& id, const juce::MidiMessage& message)
     { print (id + " <- " + hexBytes (message)); };
 
     prepare (sampleRate);
 
-    engine = std::make_unique<glim::LaunchpadEngine> (launchpadDevices, &processor, mcuSettings.get(),
+    engine = std::make_unique<glim::LaunchpadEngine> (launchpadDevices, &processor, dawSettings.get(),
                                                       [this] { return clockMs.load(); });
     devices.addChangeListener (engine.get());
 }
@@ -226,7 +228,7 @@ void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArr
     {
         expectWords (2, std::numeric_limits<int>::max());
         const auto name = restAfterWords (line, 1);
-        mcuSettings->setValue (glim::LaunchpadEngine::mcuPortNameKey, name == "none" ? juce::String() : name);
+        dawSettings->setValue (glim::LaunchpadEngine::dawPortNameKey, name == "none" ? juce::String() : name);
     }
     else if (command == "param")
     {
@@ -525,7 +527,7 @@ void ScenarioRunner::openEditor()
     // active editor, and it is given the devices, the settings and the DAW picture.
     glim::EditorServices services;
     services.devices = &devices;
-    services.settings = mcuSettings.get();
+    services.settings = dawSettings.get();
     services.dawPicture = [this] { return engine->getDawPicture(); };
     editor = std::make_unique<glim::AppEditor> (processor, std::move (services));
 }

@@ -70,7 +70,7 @@ private:
 
     glim::SimulatedMidiDevices devices;
     glim::ProfiledMidiDevices launchpadDevices{ devices }; // the engine's view, as in the app
-    std::unique_ptr<juce::PropertiesFile> mcuSettings;
+    std::unique_ptr<juce::PropertiesFile> dawSettings;
     glim::AppProcessor processor;
     std::unique_ptr<glim::LaunchpadEngine> engine;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
