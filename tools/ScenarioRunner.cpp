@@ -146,10 +146,11 @@ int ScenarioRunner::run (std::istream& scenario, const juce::String& sourceName)
         ++lineNumber;
 
         // JUCE would decode broken UTF-8 into characters the tokens cannot be cut at safely.
-        if (const auto problem = glim::SavedXmlCheck::findEncodingProblem (text); ! problem.empty())
+        if (const auto encoding = glim::SavedXmlCheck::checkEncoding (text); encoding.failed())
         {
             const std::lock_guard<std::mutex> guard (printLock);
-            errors << sourceName << ": line " << lineNumber << ": " << problem << std::endl;
+            errors << sourceName << ": line " << lineNumber << ": " << encoding.getErrorMessage()
+                   << std::endl;
             return exitScenarioError;
         }
 

@@ -91,9 +91,9 @@ void BoundedFileLogger::writeAtOnce (const char* text, size_t length) noexcept
 void BoundedFileLogger::cutOrPostpone()
 {
     isCutting = true;
-    const auto problem = cut();
+    const auto result = cut();
 
-    if (problem.isEmpty())
+    if (result.wasOk())
     {
         cutAt = maxBytes;
     }
@@ -101,15 +101,15 @@ void BoundedFileLogger::cutOrPostpone()
     {
         const juce::ScopedLock lock (writeLock);
         cutAt = size.load() + keepBytes;
-        appendLine (makeLogStamp (juce::Time::getCurrentTime()) + "WARNING: log not cut (" + problem
-                    + "); kept whole, the next try after another " + juce::String (keepBytes / 1024)
-                    + " KiB");
+        appendLine (makeLogStamp (juce::Time::getCurrentTime()) + "WARNING: log not cut ("
+                    + result.getErrorMessage() + "); kept whole, the next try after another "
+                    + juce::String (keepBytes / 1024) + " KiB");
     }
 
     isCutting = false;
 }
 
-juce::String BoundedFileLogger::cut()
+juce::Result BoundedFileLogger::cut()
 {
     const auto& file = getLogFile();
     const auto snapshot = file.getSize();
@@ -122,14 +122,14 @@ juce::String BoundedFileLogger::cut()
         if (! in.openedOk())
         {
             size = snapshot; // no log file to cut (its folder may be unusable): count afresh
-            return "the log cannot be read";
+            return juce::Result::fail ("the log cannot be read");
         }
 
         const auto start = juce::jmax ((juce::int64) 0, snapshot - keepBytes);
         in.setPosition (start);
 
         if (in.readIntoMemoryBlock (tail, (ssize_t) (snapshot - start)) != (size_t) (snapshot - start))
-            return "the log cannot be read";
+            return juce::Result::fail ("the log cannot be read");
     }
 
     // Whole lines only: the kept part starts after the first line break.
@@ -145,7 +145,7 @@ juce::String BoundedFileLogger::cut()
     const auto failed = [&copy] (const juce::String& why)
     {
         copy.deleteFile();
-        return why;
+        return juce::Result::fail (why);
     };
 
     copy.deleteFile();
@@ -183,7 +183,7 @@ juce::String BoundedFileLogger::cut()
         return failed ("could not rename " + copy.getFileName());
 
     size = expected;
-    return {};
+    return juce::Result::ok();
 }
 
 } // namespace glim

@@ -46,8 +46,8 @@ private:
     /** Writes a line without a cut; the caller holds writeLock. */
     void appendLine (const juce::String& line);
 
-    /** Cuts the log to its newest keepBytes, or leaves it whole and returns why not. */
-    juce::String cut();
+    /** Cuts the log to its newest keepBytes, or leaves it whole and fails with why not. */
+    juce::Result cut();
 
     void cutOrPostpone();
 

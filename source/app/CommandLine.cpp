@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "core/MeterSettings.h"
+#include "core/Outcome.h"
 
 #include <algorithm>
 #include <cctype>
@@ -204,18 +205,18 @@ std::optional<float> parseBoost (const std::string& value)
     return (float) (MeterSettings::minBoostDb + steps * MeterSettings::boostStepDb);
 }
 
-/** An option's value read from its text, or why the text is bad. */
+/** An option's value read from its text; a failure says why the text is bad. */
 struct Reading
 {
     Value value;
-    std::string problem;
+    Outcome outcome = Outcome::ok();
 };
 
 Reading readValue (const Option& option, const std::string& text,
                    const CommandLine::AudioTypeLister& listAudioTypes)
 {
     const auto takes = [&] (const std::string& what) {
-        return Reading{ {}, option.name + " takes " + what + ", not '" + text + "'" };
+        return Reading{ {}, Outcome::fail (option.name + " takes " + what + ", not '" + text + "'") };
     };
 
     switch (option.kind)
@@ -225,9 +226,9 @@ Reading readValue (const Option& option, const std::string& text,
 
         case ValueKind::deviceName:
             if (text.empty())
-                return { {}, option.name + " needs a device name" };
+                return { {}, Outcome::fail (option.name + " needs a device name") };
 
-            return { text, {} };
+            return { text, Outcome::ok() };
 
         case ValueKind::choice:
         {
@@ -236,7 +237,7 @@ Reading readValue (const Option& option, const std::string& text,
             if (found == option.names.end())
                 return takes (alternatives (option.names));
 
-            return { (int) (found - option.names.begin()), {} };
+            return { (int) (found - option.names.begin()), Outcome::ok() };
         }
 
         case ValueKind::index:
@@ -244,14 +245,14 @@ Reading readValue (const Option& option, const std::string& text,
             const auto last = (int) option.names.size() - 1;
 
             if (const auto number = parseWholeNumber (text, 0, last))
-                return { *number, {} };
+                return { *number, Outcome::ok() };
 
             return takes ("0 to " + std::to_string (last));
         }
 
         case ValueKind::decibels:
             if (const auto decibels = parseBoost (text))
-                return { *decibels, {} };
+                return { *decibels, Outcome::ok() };
 
             return takes ("decibels from " + boostRange());
 
@@ -268,14 +269,14 @@ Reading readValue (const Option& option, const std::string& text,
 
             for (const auto& candidate : types)
                 if (lowerCase (candidate) == type)
-                    return { std::make_pair (candidate, text.substr (colon + 1)), {} };
+                    return { std::make_pair (candidate, text.substr (colon + 1)), Outcome::ok() };
 
             if (types.empty())
-                return { {}, option.name + ": this machine has no audio device types" };
+                return { {}, Outcome::fail (option.name + ": this machine has no audio device types") };
 
             return { {},
-                     option.name + " takes one of the types " + joined (types) + ", not '"
-                         + text.substr (0, colon) + "'" };
+                     Outcome::fail (option.name + " takes one of the types " + joined (types) + ", not '"
+                                    + text.substr (0, colon) + "'") };
         }
     }
 
@@ -365,8 +366,8 @@ CommandLine CommandLine::parse (const std::vector<std::string>& arguments,
 
             auto reading = readValue (*option, text, listAudioTypes);
 
-            if (! reading.problem.empty())
-                return reject (argument, reading.problem);
+            if (reading.outcome.failed())
+                return reject (argument, reading.outcome.getErrorMessage());
 
             value = std::move (reading.value);
         }

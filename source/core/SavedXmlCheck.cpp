@@ -60,22 +60,22 @@ std::size_t utf8SequenceLength (std::string_view text, std::size_t i)
 
 } // namespace
 
-std::string SavedXmlCheck::findEncodingProblem (std::string_view text)
+Outcome SavedXmlCheck::checkEncoding (std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();)
     {
         if (text[i] == 0)
-            return atByte ("a zero byte", i);
+            return Outcome::fail (atByte ("a zero byte", i));
 
         const auto length = utf8SequenceLength (text, i);
 
         if (length == 0)
-            return atByte ("invalid UTF-8", i);
+            return Outcome::fail (atByte ("invalid UTF-8", i));
 
         i += length;
     }
 
-    return {};
+    return Outcome::ok();
 }
 
 namespace
@@ -98,9 +98,9 @@ public:
     {
     }
 
-    /** The problem found, or empty. rootTagLimit: the byte by which the root element's start tag
-        must end. */
-    std::string scan (std::size_t rootTagLimit)
+    /** Fails with the first problem found. rootTagLimit: the byte by which the root element's
+        start tag must end. */
+    Outcome scan (std::size_t rootTagLimit)
     {
         rootLimit = rootTagLimit;
 
@@ -108,7 +108,7 @@ public:
         if (startsWith (0, "\xef\xbb\xbf"))
             position = 3;
 
-        while (problem.empty() && position < text.size())
+        while (outcome.wasOk() && position < text.size())
         {
             if (text[position] == '<')
             {
@@ -118,7 +118,7 @@ public:
             {
                 noteText (position);
 
-                if (problem.empty())
+                if (outcome.wasOk())
                     scanEntity();
             }
             else
@@ -130,17 +130,20 @@ public:
             }
         }
 
-        if (problem.empty() && ! sawElement)
-            problem = "no element";
+        if (outcome.wasOk() && ! sawElement)
+            refuse ("no element");
 
         // JUCE's parser can loop at the end of a document whose elements are left open.
-        if (problem.empty() && depth > 0)
-            problem = "an element left open";
+        if (outcome.wasOk() && depth > 0)
+            refuse ("an element left open");
 
-        return problem;
+        return outcome;
     }
 
 private:
+    /** Ends the scan with the problem. */
+    void refuse (std::string problem) { outcome = Outcome::fail (std::move (problem)); }
+
     bool startsWith (std::size_t at, std::string_view prefix) const
     {
         return text.substr (at, prefix.size()) == prefix;
@@ -153,7 +156,7 @@ private:
 
         if (end == std::string_view::npos)
         {
-            problem = atByte (what, position);
+            refuse (atByte (what, position));
             return false;
         }
 
@@ -176,7 +179,7 @@ private:
             // inside the document.
             if (sawElement)
             {
-                problem = atByte ("a processing instruction inside the document", start);
+                refuse (atByte ("a processing instruction inside the document", start));
                 return;
             }
 
@@ -191,12 +194,12 @@ private:
         }
         else if (startsWith (position, "<!"))
         {
-            problem = atByte ("a document type declaration", start);
+            refuse (atByte ("a document type declaration", start));
         }
         else if (startsWith (position, "</"))
         {
             if (depth == 0)
-                problem = atByte ("a closing tag without an opening tag", start);
+                refuse (atByte ("a closing tag without an opening tag", start));
             else if (skipPast (">", "an unterminated closing tag"))
             {
                 --depth;
@@ -220,7 +223,7 @@ private:
         openElements.back().hasText = true;
 
         if (openElements.back().hasChild)
-            problem = atByte ("text and elements mixed in one element", at);
+            refuse (atByte ("text and elements mixed in one element", at));
     }
 
     void noteChild (std::size_t at)
@@ -231,7 +234,7 @@ private:
         openElements.back().hasChild = true;
 
         if (openElements.back().hasText)
-            problem = atByte ("text and elements mixed in one element", at);
+            refuse (atByte ("text and elements mixed in one element", at));
     }
 
     static bool isNameByte (char c)
@@ -268,22 +271,22 @@ private:
         sawElement = true;
         noteChild (start);
 
-        if (! problem.empty())
+        if (outcome.failed())
             return;
 
         if (! skipName())
         {
-            problem = atByte (position < text.size() ? "a tag without a name" : "an unterminated tag", start);
+            refuse (atByte (position < text.size() ? "a tag without a name" : "an unterminated tag", start));
             return;
         }
 
-        while (problem.empty())
+        while (outcome.wasOk())
         {
             skipSpace();
 
             if (position >= text.size())
             {
-                problem = atByte ("an unterminated tag", start);
+                refuse (atByte ("an unterminated tag", start));
                 return;
             }
 
@@ -307,16 +310,16 @@ private:
                 openElements.emplace_back();
 
                 if (++depth > SavedXmlCheck::maxDepth)
-                    problem = atByte (("elements nested deeper than "
-                                       + std::to_string (SavedXmlCheck::maxDepth) + " levels")
-                                          .c_str(),
-                                      start);
+                    refuse (atByte (("elements nested deeper than " + std::to_string (SavedXmlCheck::maxDepth)
+                                     + " levels")
+                                        .c_str(),
+                                    start));
                 return;
             }
 
             if (text[position] == '<')
             {
-                problem = atByte ("a '<' inside a tag", position);
+                refuse (atByte ("a '<' inside a tag", position));
                 return;
             }
 
@@ -324,7 +327,7 @@ private:
 
             if (! skipName())
             {
-                problem = atByte ("a malformed attribute", attribute);
+                refuse (atByte ("a malformed attribute", attribute));
                 return;
             }
 
@@ -332,13 +335,13 @@ private:
 
             if (position >= text.size())
             {
-                problem = atByte ("an unterminated tag", start);
+                refuse (atByte ("an unterminated tag", start));
                 return;
             }
 
             if (text[position] != '=')
             {
-                problem = atByte ("a malformed attribute", attribute);
+                refuse (atByte ("a malformed attribute", attribute));
                 return;
             }
 
@@ -347,13 +350,13 @@ private:
 
             if (position >= text.size())
             {
-                problem = atByte ("an unterminated tag", start);
+                refuse (atByte ("an unterminated tag", start));
                 return;
             }
 
             if (text[position] != '"' && text[position] != '\'')
             {
-                problem = atByte ("a malformed attribute", attribute);
+                refuse (atByte ("a malformed attribute", attribute));
                 return;
             }
 
@@ -364,20 +367,20 @@ private:
     void checkRootTagEnd (std::size_t start)
     {
         if (position > rootLimit)
-            problem = atByte (
+            refuse (atByte (
                 ("a root element whose start tag ends past byte " + std::to_string (rootLimit)).c_str(),
-                start);
+                start));
     }
 
     void scanQuoted (char quote)
     {
         const auto start = position++;
 
-        while (problem.empty())
+        while (outcome.wasOk())
         {
             if (position >= text.size())
             {
-                problem = atByte ("an unterminated quoted value", start);
+                refuse (atByte ("an unterminated quoted value", start));
                 return;
             }
 
@@ -413,7 +416,7 @@ private:
 
         if (! startsWith (position, "&#"))
         {
-            problem = atByte ("an unknown entity", start);
+            refuse (atByte ("an unknown entity", start));
             return;
         }
 
@@ -439,7 +442,7 @@ private:
         if (position == digitsStart || ! isTerminated || code == 0 || code > 0x10ffff
             || (code >= 0xd800 && code <= 0xdfff))
         {
-            problem = atByte ("a malformed character reference", start);
+            refuse (atByte ("a malformed character reference", start));
             return;
         }
 
@@ -458,7 +461,7 @@ private:
     std::vector<OpenElement> openElements;
     int depth = 0;
     bool sawElement = false;
-    std::string problem;
+    Outcome outcome = Outcome::ok();
 };
 
 std::uint32_t readLittleEndian32 (const unsigned char* bytes)
@@ -468,9 +471,9 @@ std::uint32_t readLittleEndian32 (const unsigned char* bytes)
 }
 } // namespace
 
-SavedXmlCheck::SavedXmlCheck (std::string problemFound, std::string_view textChecked)
-    : problem (std::move (problemFound))
-    , text (problem.empty() ? textChecked : std::string_view())
+SavedXmlCheck::SavedXmlCheck (Outcome outcomeToUse, std::string_view textChecked)
+    : outcome (std::move (outcomeToUse))
+    , text (outcome.wasOk() ? textChecked : std::string_view())
 {
 }
 
@@ -487,17 +490,17 @@ SavedXmlCheck SavedXmlCheck::ofFile (std::string_view contents)
 SavedXmlCheck SavedXmlCheck::check (std::string_view text, std::size_t rootTagLimit)
 {
     if (text.empty())
-        return { "no content", text };
+        return { Outcome::fail ("no content"), text };
 
     if (text.size() > maxBytes)
-        return { "larger than " + std::to_string (maxBytes) + " bytes", text };
+        return { Outcome::fail ("larger than " + std::to_string (maxBytes) + " bytes"), text };
 
-    auto problem = findEncodingProblem (text);
+    auto outcome = checkEncoding (text);
 
-    if (problem.empty())
-        problem = MarkupScanner (text).scan (rootTagLimit);
+    if (outcome.wasOk())
+        outcome = MarkupScanner (text).scan (rootTagLimit);
 
-    return { std::move (problem), text };
+    return { std::move (outcome), text };
 }
 
 SavedXmlCheck SavedXmlCheck::ofStateBlock (const void* data, std::size_t size)
@@ -506,18 +509,18 @@ SavedXmlCheck SavedXmlCheck::ofStateBlock (const void* data, std::size_t size)
     const auto* bytes = static_cast<const unsigned char*> (data);
 
     if (bytes == nullptr || size < headerSize)
-        return { "a state shorter than its header", {} };
+        return { Outcome::fail ("a state shorter than its header"), {} };
 
     if (readLittleEndian32 (bytes) != stateBlockMagic)
-        return { "a state without its magic number", {} };
+        return { Outcome::fail ("a state without its magic number"), {} };
 
     if (size - headerSize > maxBytes)
-        return { "a state larger than " + std::to_string (maxBytes) + " bytes", {} };
+        return { Outcome::fail ("a state larger than " + std::to_string (maxBytes) + " bytes"), {} };
 
     const auto length = (std::int32_t) readLittleEndian32 (bytes + 4);
 
     if (length <= 0)
-        return { "a state whose length field is " + std::to_string (length), {} };
+        return { Outcome::fail ("a state whose length field is " + std::to_string (length)), {} };
 
     // A length past the block is cut to it, and the writer's terminating zero ends the text.
     std::string_view text (reinterpret_cast<const char*> (bytes + headerSize),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,25 +55,25 @@ public:
         names (cut to the block, and ended by a zero byte as the writer ends it). */
     static SavedXmlCheck ofStateBlock (const void* data, std::size_t size);
 
-    /** What is wrong with the bytes as text ("invalid UTF-8 at byte N", "a zero byte at byte N"),
-        or empty when they are strict UTF-8 without a zero byte. */
-    static std::string findEncodingProblem (std::string_view text);
+    /** Whether the bytes are strict UTF-8 without a zero byte; if not, fails with what is wrong
+        ("invalid UTF-8 at byte N", "a zero byte at byte N"). */
+    static Outcome checkEncoding (std::string_view text);
 
-    bool isValid() const noexcept { return problem.empty(); }
+    bool isValid() const noexcept { return outcome.wasOk(); }
 
     /** What is wrong, in a few words (for the log), or empty when valid. */
-    const std::string& getProblem() const noexcept { return problem; }
+    const std::string& getProblem() const noexcept { return outcome.getErrorMessage(); }
 
     /** The text an XML parser may read: all of it, or the state block's text. Empty when invalid.
         Points into the checked bytes. */
     std::string_view getText() const noexcept { return text; }
 
 private:
-    SavedXmlCheck (std::string problemFound, std::string_view textChecked);
+    SavedXmlCheck (Outcome outcomeFound, std::string_view textChecked);
 
     static SavedXmlCheck check (std::string_view text, std::size_t rootTagLimit);
 
-    std::string problem;
+    Outcome outcome;
     std::string_view text;
 };
 
