@@ -1,7 +1,7 @@
 #include "ScenarioRunner.h"
 
 #include "core/ProductInfo.h"
-#include "core/SavedXmlCheck.h"
+#include "core/Utf8Check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +146,7 @@ int ScenarioRunner::run (std::istream& scenario, const juce::String& sourceName)
         ++lineNumber;
 
         // JUCE would decode broken UTF-8 into characters the tokens cannot be cut at safely.
-        if (const auto encoding = glim::SavedXmlCheck::checkEncoding (text); encoding.failed())
+        if (const auto encoding = glim::Utf8Check::check (text); encoding.failed())
         {
             const std::lock_guard<std::mutex> guard (printLock);
             errors << sourceName << ": line " << lineNumber << ": " << encoding.getErrorMessage()

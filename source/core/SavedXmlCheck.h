@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/MarkupScanner.h"
 #include "core/Outcome.h"
+#include "core/SavedStateBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,9 @@ namespace glim
     and CDATA sections are skipped. A file's contents are checked as JUCE reads a file, whose
     first fileHeadBytes must hold the root element's start tag.
 
+    The jobs are done by Utf8Check (the encoding), MarkupScanner (the markup) and SavedStateBlock
+    (a state block's text); this puts them in order.
+
     A value: the result of one check. Pure; any thread.
 */
 class SavedXmlCheck
@@ -31,13 +36,10 @@ public:
     /** Far above anything a settings file or a state of this app holds (a few KiB). */
     static constexpr std::size_t maxBytes = 1024 * 1024;
 
-    /** Far above the app's own nesting (four levels) and far below what overflows the stack of
-        a recursive parser (tens of thousands of levels). */
-    static constexpr int maxDepth = 256;
+    static constexpr int maxDepth = MarkupScanner::maxDepth;
 
-    /** The first four bytes of a state block written by juce::AudioProcessor::copyXmlToBinary,
-        little-endian; a 4-byte little-endian text length follows, then the text and a zero. */
-    static constexpr std::uint32_t stateBlockMagic = 0x21324356;
+    /** The first four bytes of a state block written by juce::AudioProcessor::copyXmlToBinary. */
+    static constexpr std::uint32_t stateBlockMagic = SavedStateBlock::magic;
 
     /** JUCE's XmlDocument, reading a file, first parses only this many bytes of it alone to find
         the root element (PropertiesFile loads through it): a root start tag that ends past them
@@ -54,10 +56,6 @@ public:
     /** Checks a state block: its magic number, its size, and the text of the length its field
         names (cut to the block, and ended by a zero byte as the writer ends it). */
     static SavedXmlCheck ofStateBlock (const void* data, std::size_t size);
-
-    /** Whether the bytes are strict UTF-8 without a zero byte; if not, fails with what is wrong
-        ("invalid UTF-8 at byte N", "a zero byte at byte N"). */
-    static Outcome checkEncoding (std::string_view text);
 
     bool isValid() const noexcept { return outcome.wasOk(); }
 
