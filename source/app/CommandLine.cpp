@@ -303,6 +303,54 @@ void apply (const Target& target, const Value& value, Requests& requests, Overri
     }
 }
 
+/** An option found on the command line, and its value read. */
+struct GivenOption
+{
+    const Option* option = nullptr;
+    Reading reading;
+};
+
+/** Reads the option at arguments[i] and its value, written after "=" or as the next argument (i
+    then moves on to it). Fails when the option is not understood or its value is bad. */
+GivenOption readOption (const std::vector<std::string>& arguments, size_t& i,
+                        const CommandLine::AudioTypeLister& listAudioTypes)
+{
+    const auto& argument = arguments[i];
+    const auto equals = argument.find ('=');
+    const auto* option = findOption (argument.substr (0, equals));
+
+    // A switch given a value ("--mono=yes") is not understood either.
+    if (option == nullptr || (option->kind == ValueKind::none && equals != std::string::npos))
+        return { nullptr, { {}, Outcome::fail ("unknown option '" + argument + "'") } };
+
+    if (option->kind == ValueKind::none)
+        return { option, {} };
+
+    if (equals != std::string::npos)
+        return { option, readValue (*option, argument.substr (equals + 1), listAudioTypes) };
+
+    if (i + 1 < arguments.size())
+        return { option, readValue (*option, arguments[++i], listAudioTypes) };
+
+    return { option, { {}, Outcome::fail (option->name + " needs a value") } };
+}
+
+/** What wins among the requests answered without running the app: --help, then --version, then
+    --list-devices. */
+std::optional<CommandLine::Request> findAnswerRequest (const Requests& requests)
+{
+    if (requests.help)
+        return CommandLine::Request::showHelp;
+
+    if (requests.version)
+        return CommandLine::Request::showVersion;
+
+    if (requests.listDevices)
+        return CommandLine::Request::listDevices;
+
+    return std::nullopt;
+}
+
 /** The option's lines in the usage: its name and placeholder, and the help in a column. */
 std::string makeUsageLines (const Option& option)
 {
@@ -344,48 +392,19 @@ CommandLine CommandLine::parse (const std::vector<std::string>& arguments,
         if (! isOption (argument) || isFrameworkOption (argument))
             continue;
 
-        const auto equals = argument.find ('=');
-        const auto* option = findOption (argument.substr (0, equals));
+        const auto given = readOption (arguments, i, listAudioTypes);
 
-        // A switch given a value ("--mono=yes") is not understood either.
-        if (option == nullptr || (option->kind == ValueKind::none && equals != std::string::npos))
-            return reject (argument, "unknown option '" + argument + "'");
+        if (given.reading.outcome.failed())
+            return reject (argument, given.reading.outcome.getErrorMessage());
 
-        Value value;
+        apply (given.option->target, given.reading.value, requests, overrides);
 
-        if (option->kind != ValueKind::none)
-        {
-            std::string text;
-
-            if (equals != std::string::npos)
-                text = argument.substr (equals + 1);
-            else if (i + 1 < arguments.size())
-                text = arguments[++i];
-            else
-                return reject (argument, option->name + " needs a value");
-
-            auto reading = readValue (*option, text, listAudioTypes);
-
-            if (reading.outcome.failed())
-                return reject (argument, reading.outcome.getErrorMessage());
-
-            value = std::move (reading.value);
-        }
-
-        apply (option->target, value, requests, overrides);
-
-        if (isRunOnly (*option) && firstRunOnlyOption.empty())
-            firstRunOnlyOption = option->name;
+        if (isRunOnly (*given.option) && firstRunOnlyOption.empty())
+            firstRunOnlyOption = given.option->name;
     }
 
-    if (requests.help)
-        return CommandLine (Request::showHelp, {}, {}, {});
-
-    if (requests.version)
-        return CommandLine (Request::showVersion, {}, {}, {});
-
-    if (requests.listDevices)
-        return CommandLine (Request::listDevices, {}, {}, {});
+    if (const auto answer = findAnswerRequest (requests))
+        return CommandLine (*answer, {}, {}, {});
 
     // The window saves what it shows; a run-only choice belongs to the window-less mode.
     if (! requests.headless && ! firstRunOnlyOption.empty())
