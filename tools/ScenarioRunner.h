@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 /**
     Runs a scenario, one command a line, against the real processor and Launchpad engine on
@@ -34,7 +35,12 @@ public:
 private:
     class ScenarioError;
     class CapturingLogger;
+    struct Command;
 
+    /** Every command of the scenario language, by name. */
+    static const std::vector<Command>& getCommands();
+
+    /** Runs the command the line's first word names, after checking how many words it has. */
     void runCommand (const juce::String& line, const juce::StringArray& words);
     static int parseCount (const juce::String& text);
     static double parseValue (const juce::String& text);
