@@ -1,7 +1,7 @@
 #include "ScenarioRunner.h"
 
 #include "core/ProductInfo.h"
-#include "core/SavedXmlCheck.h"
+#include "core/Utf8Check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,8 @@ namespace
 {
 constexpr double tickMs = 8.0;
 constexpr int maxCount = 1000000;
+// The app's DAW-mode settings file name suffix; says "mcu", as the file has always been named.
+constexpr const char* dawSettingsSuffix = ".mcu";
 
 bool isDecimalInteger (const juce::String& text)
 {
@@ -111,16 +113,16 @@ ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUs
     // The port chooser's settings file, kept in memory only.
     auto options = juce::PropertiesFile::Options();
     options.applicationName = glim::ProductInfo::storageName;
-    options.filenameSuffix = ".mcu";
+    options.filenameSuffix = dawSettingsSuffix;
     options.doNotSave = true;
-    mcuSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    dawSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
 
     devices.onReceived = [this] (const juce::String& id, const juce::MidiMessage& message)
     { print (id + " <- " + hexBytes (message)); };
 
     prepare (sampleRate);
 
-    engine = std::make_unique<glim::LaunchpadEngine> (launchpadDevices, &processor, mcuSettings.get(),
+    engine = std::make_unique<glim::LaunchpadEngine> (launchpadDevices, &processor, dawSettings.get(),
                                                       [this] { return clockMs.load(); });
     devices.addChangeListener (engine.get());
 }
@@ -144,10 +146,11 @@ int ScenarioRunner::run (std::istream& scenario, const juce::String& sourceName)
         ++lineNumber;
 
         // JUCE would decode broken UTF-8 into characters the tokens cannot be cut at safely.
-        if (const auto problem = glim::SavedXmlCheck::findEncodingProblem (text); ! problem.empty())
+        if (const auto encoding = glim::Utf8Check::check (text); encoding.failed())
         {
             const std::lock_guard<std::mutex> guard (printLock);
-            errors << sourceName << ": line " << lineNumber << ": " << problem << std::endl;
+            errors << sourceName << ": line " << lineNumber << ": " << encoding.getErrorMessage()
+                   << std::endl;
             return exitScenarioError;
         }
 
@@ -183,137 +186,164 @@ void ScenarioRunner::print (const juce::String& line)
 }
 
 //==============================================================================
-void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArray& words)
+/** A command of the scenario language: its name, how many words its line takes (the name
+    among them), and what it does with them. */
+struct ScenarioRunner::Command
 {
-    const auto& command = words[0];
-    const auto count = words.size();
+    const char* name;
+    int leastWords;
+    int mostWords;
+    void (*run) (ScenarioRunner& runner, const juce::String& line, const juce::StringArray& words);
+};
 
-    auto expectWords = [&] (int least, int most)
-    {
-        if (count < least)
-            throw ScenarioError ("\"" + command + "\" needs more arguments");
+const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
+{
+    constexpr auto any = std::numeric_limits<int>::max();
+    using Words = juce::StringArray;
 
-        if (count > most)
-            throw ScenarioError ("unexpected \"" + words[most] + "\" after \"" + command + "\"");
+    static const std::vector<Command> commands{
+        { "output", 3, any,
+          [] (ScenarioRunner& runner, const juce::String& line, const Words& words)
+          { runner.addDevice (words[1], restAfterWords (line, 2), true); } },
+
+        { "input", 3, any,
+          [] (ScenarioRunner& runner, const juce::String& line, const Words& words)
+          { runner.addDevice (words[1], restAfterWords (line, 2), false); } },
+
+        { "unplug", 2, 2,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              if (! runner.declaredIds.contains (words[1]))
+                  throw ScenarioError ("no device \"" + words[1] + "\"");
+
+              runner.devices.unplug (words[1]);
+          } },
+
+        { "fail", 2, 3,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              const auto n = words.size() == 3 ? parseCount (words[2]) : 1;
+              runner.devices.failSend (runner.requireOutput (words[1]), n);
+          } },
+
+        { "select", 2, 2,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              runner.devices.setLaunchpadOutput (words[1] == "none" ? juce::String()
+                                                                    : runner.requireOutput (words[1]));
+          } },
+
+        { "port", 2, any,
+          [] (ScenarioRunner& runner, const juce::String& line, const Words&)
+          {
+              const auto name = restAfterWords (line, 1);
+              runner.dawSettings->setValue (glim::LaunchpadEngine::dawPortNameKey,
+                                            name == "none" ? juce::String() : name);
+          } },
+
+        { "param", 3, 3,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          { runner.setParameter (words[1], words[2]); } },
+
+        { "rate", 2, 2,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              const auto rate = parseValue (words[1]);
+
+              if (rate <= 0.0)
+                  throw ScenarioError ("sample rate must be above 0, not " + words[1]);
+
+              runner.prepare (rate);
+          } },
+
+        { "audio", 4, 5,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              const auto blocks = parseCount (words[1]);
+              const auto frames = words[2] == "0" ? 0 : parseCount (words[2]);
+              const auto left = (float) parseValue (words[3]);
+              const auto right =
+                  words.size() == 5 ? std::optional<float> ((float) parseValue (words[4])) : std::nullopt;
+              runner.processAudio (blocks, frames, left, right);
+          } },
+
+        { "midi", 3, any,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              juce::StringArray hex (words);
+              hex.removeRange (0, 2);
+              runner.sendMidi (runner.requireInput (words[1]), hex);
+          } },
+
+        { "tick", 1, 2,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          { runner.tick (words.size() == 2 ? parseCount (words[1]) : 1); } },
+
+        { "wait", 2, 2,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              const auto ms = parseValue (words[1]);
+
+              if (ms < 0.0)
+                  throw ScenarioError ("the clock cannot go back: " + words[1]);
+
+              runner.clockMs.store (runner.clockMs.load() + ms);
+          } },
+
+        { "editor", 2, 2,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              if (words[1] == "open")
+                  runner.openEditor();
+              else if (words[1] == "close")
+                  runner.closeEditor();
+              else
+                  throw ScenarioError ("\"editor\" takes \"open\" or \"close\", not \"" + words[1] + "\"");
+          } },
+
+        { "quit", 1, 1, [] (ScenarioRunner& runner, const juce::String&, const Words&) { runner.quit(); } },
+
+        { "show", 2, 3,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              if (words[1] == "pads" && words.size() == 3)
+                  runner.showFrame (runner.devices.getPads (runner.requireOutput (words[2])));
+              else if (words[1] == "daw" && words.size() == 2)
+                  runner.showFrame (runner.engine->getDawPicture());
+              else
+                  throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
+          } },
+
+        { "check", 3, 3,
+          [] (ScenarioRunner& runner, const juce::String&, const Words& words)
+          {
+              if (words[1] != "pads")
+                  throw ScenarioError ("\"check\" takes \"pads ID\"");
+
+              runner.checkPads (runner.requireOutput (words[2]));
+          } },
     };
 
-    if (command == "output" || command == "input")
-    {
-        expectWords (3, std::numeric_limits<int>::max());
-        addDevice (words[1], restAfterWords (line, 2), command == "output");
-    }
-    else if (command == "unplug")
-    {
-        expectWords (2, 2);
+    return commands;
+}
 
-        if (! declaredIds.contains (words[1]))
-            throw ScenarioError ("no device \"" + words[1] + "\"");
+void ScenarioRunner::runCommand (const juce::String& line, const juce::StringArray& words)
+{
+    const auto& name = words[0];
+    const auto& commands = getCommands();
+    const auto command = std::find_if (commands.begin(), commands.end(),
+                                       [&name] (const Command& candidate) { return name == candidate.name; });
 
-        devices.unplug (words[1]);
-    }
-    else if (command == "fail")
-    {
-        expectWords (2, 3);
-        const auto n = count == 3 ? parseCount (words[2]) : 1;
-        devices.failSend (requireOutput (words[1]), n);
-    }
-    else if (command == "select")
-    {
-        expectWords (2, 2);
-        devices.setLaunchpadOutput (words[1] == "none" ? juce::String() : requireOutput (words[1]));
-    }
-    else if (command == "port")
-    {
-        expectWords (2, std::numeric_limits<int>::max());
-        const auto name = restAfterWords (line, 1);
-        mcuSettings->setValue (glim::LaunchpadEngine::mcuPortNameKey, name == "none" ? juce::String() : name);
-    }
-    else if (command == "param")
-    {
-        expectWords (3, 3);
-        setParameter (words[1], words[2]);
-    }
-    else if (command == "rate")
-    {
-        expectWords (2, 2);
-        const auto rate = parseValue (words[1]);
+    if (command == commands.end())
+        throw ScenarioError ("unknown command \"" + name + "\"");
 
-        if (rate <= 0.0)
-            throw ScenarioError ("sample rate must be above 0, not " + words[1]);
+    if (words.size() < command->leastWords)
+        throw ScenarioError ("\"" + name + "\" needs more arguments");
 
-        prepare (rate);
-    }
-    else if (command == "audio")
-    {
-        expectWords (4, 5);
-        const auto blocks = parseCount (words[1]);
-        const auto frames = words[2] == "0" ? 0 : parseCount (words[2]);
-        const auto left = (float) parseValue (words[3]);
-        const auto right = count == 5 ? std::optional<float> ((float) parseValue (words[4])) : std::nullopt;
-        processAudio (blocks, frames, left, right);
-    }
-    else if (command == "midi")
-    {
-        expectWords (3, std::numeric_limits<int>::max());
-        juce::StringArray hex (words);
-        hex.removeRange (0, 2);
-        sendMidi (requireInput (words[1]), hex);
-    }
-    else if (command == "tick")
-    {
-        expectWords (1, 2);
-        tick (count == 2 ? parseCount (words[1]) : 1);
-    }
-    else if (command == "wait")
-    {
-        expectWords (2, 2);
-        const auto ms = parseValue (words[1]);
+    if (words.size() > command->mostWords)
+        throw ScenarioError ("unexpected \"" + words[command->mostWords] + "\" after \"" + name + "\"");
 
-        if (ms < 0.0)
-            throw ScenarioError ("the clock cannot go back: " + words[1]);
-
-        clockMs.store (clockMs.load() + ms);
-    }
-    else if (command == "editor")
-    {
-        expectWords (2, 2);
-
-        if (words[1] == "open")
-            openEditor();
-        else if (words[1] == "close")
-            closeEditor();
-        else
-            throw ScenarioError ("\"editor\" takes \"open\" or \"close\", not \"" + words[1] + "\"");
-    }
-    else if (command == "quit")
-    {
-        expectWords (1, 1);
-        quit();
-    }
-    else if (command == "show")
-    {
-        expectWords (2, 3);
-
-        if (words[1] == "pads" && count == 3)
-            showFrame (devices.getPads (requireOutput (words[2])));
-        else if (words[1] == "daw" && count == 2)
-            showFrame (engine->getDawPicture());
-        else
-            throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
-    }
-    else if (command == "check")
-    {
-        expectWords (3, 3);
-
-        if (words[1] != "pads")
-            throw ScenarioError ("\"check\" takes \"pads ID\"");
-
-        checkPads (requireOutput (words[2]));
-    }
-    else
-    {
-        throw ScenarioError ("unknown command \"" + command + "\"");
-    }
+    command->run (*this, line, words);
 }
 
 int ScenarioRunner::parseCount (const juce::String& text)
@@ -525,7 +555,7 @@ void ScenarioRunner::openEditor()
     // active editor, and it is given the devices, the settings and the DAW picture.
     glim::EditorServices services;
     services.devices = &devices;
-    services.settings = mcuSettings.get();
+    services.settings = dawSettings.get();
     services.dawPicture = [this] { return engine->getDawPicture(); };
     editor = std::make_unique<glim::AppEditor> (processor, std::move (services));
 }

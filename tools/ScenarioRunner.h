@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 /**
     Runs a scenario, one command a line, against the real processor and Launchpad engine on
@@ -34,7 +35,12 @@ public:
 private:
     class ScenarioError;
     class CapturingLogger;
+    struct Command;
 
+    /** Every command of the scenario language, by name. */
+    static const std::vector<Command>& getCommands();
+
+    /** Runs the command the line's first word names, after checking how many words it has. */
     void runCommand (const juce::String& line, const juce::StringArray& words);
     static int parseCount (const juce::String& text);
     static double parseValue (const juce::String& text);
@@ -70,7 +76,7 @@ private:
 
     glim::SimulatedMidiDevices devices;
     glim::ProfiledMidiDevices launchpadDevices{ devices }; // the engine's view, as in the app
-    std::unique_ptr<juce::PropertiesFile> mcuSettings;
+    std::unique_ptr<juce::PropertiesFile> dawSettings;
     glim::AppProcessor processor;
     std::unique_ptr<glim::LaunchpadEngine> engine;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -106,13 +106,13 @@ AppSession::AppSession (const Options& options)
     // The input feeds the meter, not the speakers: no feedback risk, so it is never muted.
     pluginHolder->getMuteInputValue().setValue (false);
 
-    const auto mcuSettingsOptions = makeSettingsOptions (mcuSettingsSuffix, options.saveSettings);
-    SettingsFileGuard::check (mcuSettingsOptions.getDefaultFile());
-    mcuSettings = std::make_unique<juce::PropertiesFile> (mcuSettingsOptions);
+    const auto dawSettingsOptions = makeSettingsOptions (dawSettingsSuffix, options.saveSettings);
+    SettingsFileGuard::check (dawSettingsOptions.getDefaultFile());
+    dawSettings = std::make_unique<juce::PropertiesFile> (dawSettingsOptions);
     applyDeviceOverrides (options.overrides);
 
     launchpadDevices = std::make_unique<ProfiledMidiDevices> (*midiDevices);
-    engine = std::make_unique<LaunchpadEngine> (*launchpadDevices, getProcessor(), mcuSettings.get());
+    engine = std::make_unique<LaunchpadEngine> (*launchpadDevices, getProcessor(), dawSettings.get());
     midiDevices->addChangeListener (engine.get());
     engineClock = std::make_unique<EngineClock> (
         *engine, *midiDevices, getProcessor() != nullptr ? &getProcessor()->getWakeSignal() : nullptr);
@@ -211,7 +211,7 @@ void AppSession::applyDeviceOverrides (const CommandLine::Overrides& overrides)
         if (! lists (midiDevices->getInputDevices(), name))
             appLog ("WARNING: DAW port \"" + name + "\" is not there; it is opened when it appears");
 
-        mcuSettings->setValue (LaunchpadEngine::mcuPortNameKey, name);
+        dawSettings->setValue (LaunchpadEngine::dawPortNameKey, name);
     }
 }
 

@@ -63,7 +63,7 @@ public:
     juce::AudioDeviceManager& getDeviceManager() noexcept { return pluginHolder->deviceManager; }
     CombinedMidiDevices& getMidiDevices() noexcept { return *midiDevices; }
     LaunchpadEngine& getEngine() noexcept { return *engine; }
-    juce::PropertiesFile* getMcuSettings() const noexcept { return mcuSettings.get(); }
+    juce::PropertiesFile* getDawSettings() const noexcept { return dawSettings.get(); }
 
     /** Options of the two settings files; only the suffix differs. */
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& suffix, bool save = true);
@@ -74,9 +74,10 @@ public:
         processor: the processor's factory calls this in between. */
     static void addAudioDeviceTypes (juce::AudioDeviceManager& deviceManager);
 
-    /** File name suffixes of the main settings (audio device, Launchpad) and the MCU settings. */
+    /** File name suffixes of the main settings (audio device, Launchpad) and the DAW-mode settings. */
     static constexpr const char* mainSettingsSuffix = ".settings";
-    static constexpr const char* mcuSettingsSuffix = ".mcu";
+    // Says "mcu": the name the DAW-mode settings file has always had on disk.
+    static constexpr const char* dawSettingsSuffix = ".mcu";
 
 private:
     void applyParameterOverrides (const CommandLine::Overrides& overrides);
@@ -92,7 +93,7 @@ private:
     std::unique_ptr<CombinedMidiDevices> midiDevices;
     std::unique_ptr<AudioDeviceKeeper> audioDeviceKeeper;
     std::unique_ptr<ProfiledMidiDevices> launchpadDevices; // the engine's view: the model's messages
-    std::unique_ptr<juce::PropertiesFile> mcuSettings;
+    std::unique_ptr<juce::PropertiesFile> dawSettings;
     std::unique_ptr<LaunchpadEngine> engine;
     std::unique_ptr<EngineClock> engineClock;
 

@@ -29,7 +29,7 @@ AppWindow::AppWindow (AppSession& sessionToShow)
     {
         EditorServices services;
         services.devices = &session.getMidiDevices();
-        services.settings = session.getMcuSettings();
+        services.settings = session.getDawSettings();
         services.openAudioSettings = [this] { launchAudioSettingsDialog (session.getDeviceManager()); };
         services.dawPicture = [this] { return session.getEngine().getDawPicture(); };
         content->editor = std::make_unique<AppEditor> (*processor, std::move (services));

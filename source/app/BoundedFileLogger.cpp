@@ -30,6 +30,51 @@ bool writeChecked (juce::FileOutputStream& out, const void* data, size_t count)
     out.flush();
     return written && out.getStatus().wasOk() && out.getPosition() == start + (juce::int64) count;
 }
+
+/** Deletes the unfinished copy of a cut and fails with why. */
+juce::Result discard (const juce::File& copy, const juce::String& why)
+{
+    copy.deleteFile();
+    return juce::Result::fail (why);
+}
+
+/** Whole lines only: where the line after the tail's first line break starts. */
+size_t startOfSecondLine (const juce::MemoryBlock& tail)
+{
+    const auto* bytes = static_cast<const char*> (tail.getData());
+    size_t from = 0;
+
+    while (from < tail.getSize() && bytes[from] != '\n')
+        ++from;
+
+    return juce::jmin (from + 1, tail.getSize());
+}
+
+/** Writes the bytes to a fresh copy; one that could not be written whole is deleted. */
+juce::Result writeCopy (const juce::File& copy, const void* data, size_t count)
+{
+    copy.deleteFile();
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (copy);
+        written = writeChecked (out, data, count);
+    }
+
+    return written ? juce::Result::ok() : discard (copy, "could not write " + copy.getFileName());
+}
+
+/** Adds the bytes from start to end of one file to the end of another; false when any is missing. */
+bool appendRange (const juce::File& source, juce::int64 start, juce::int64 end, const juce::File& target)
+{
+    juce::MemoryBlock range;
+    juce::FileInputStream in (source);
+    juce::FileOutputStream out (target);
+
+    return in.openedOk() && in.setPosition (start)
+           && in.readIntoMemoryBlock (range, (ssize_t) (end - start)) == (size_t) (end - start)
+           && writeChecked (out, range.getData(), range.getSize());
+}
 } // namespace
 
 BoundedFileLogger::BoundedFileLogger (const juce::File& file, const juce::String& welcomeMessage,
@@ -91,9 +136,9 @@ void BoundedFileLogger::writeAtOnce (const char* text, size_t length) noexcept
 void BoundedFileLogger::cutOrPostpone()
 {
     isCutting = true;
-    const auto problem = cut();
+    const auto result = cut();
 
-    if (problem.isEmpty())
+    if (result.wasOk())
     {
         cutAt = maxBytes;
     }
@@ -101,89 +146,78 @@ void BoundedFileLogger::cutOrPostpone()
     {
         const juce::ScopedLock lock (writeLock);
         cutAt = size.load() + keepBytes;
-        appendLine (makeLogStamp (juce::Time::getCurrentTime()) + "WARNING: log not cut (" + problem
-                    + "); kept whole, the next try after another " + juce::String (keepBytes / 1024)
-                    + " KiB");
+        appendLine (makeLogStamp (juce::Time::getCurrentTime()) + "WARNING: log not cut ("
+                    + result.getErrorMessage() + "); kept whole, the next try after another "
+                    + juce::String (keepBytes / 1024) + " KiB");
     }
 
     isCutting = false;
 }
 
-juce::String BoundedFileLogger::cut()
+juce::Result BoundedFileLogger::cut()
 {
     const auto& file = getLogFile();
     const auto snapshot = file.getSize();
-    const auto copy = file.getSiblingFile (file.getFileName() + ".cut");
     juce::MemoryBlock tail;
 
-    {
-        juce::FileInputStream in (file);
+    if (auto read = readTail (snapshot, tail); read.failed())
+        return read;
 
-        if (! in.openedOk())
-        {
-            size = snapshot; // no log file to cut (its folder may be unusable): count afresh
-            return "the log cannot be read";
-        }
-
-        const auto start = juce::jmax ((juce::int64) 0, snapshot - keepBytes);
-        in.setPosition (start);
-
-        if (in.readIntoMemoryBlock (tail, (ssize_t) (snapshot - start)) != (size_t) (snapshot - start))
-            return "the log cannot be read";
-    }
-
-    // Whole lines only: the kept part starts after the first line break.
-    const auto* bytes = static_cast<const char*> (tail.getData());
-    size_t from = 0;
-
-    while (from < tail.getSize() && bytes[from] != '\n')
-        ++from;
-
-    from = juce::jmin (from + 1, tail.getSize());
+    const auto from = startOfSecondLine (tail);
     const auto kept = (juce::int64) (tail.getSize() - from);
+    const auto copy = file.getSiblingFile (file.getFileName() + ".cut");
 
-    const auto failed = [&copy] (const juce::String& why)
-    {
-        copy.deleteFile();
-        return why;
-    };
-
-    copy.deleteFile();
-
-    {
-        juce::FileOutputStream out (copy);
-
-        if (! writeChecked (out, bytes + from, (size_t) kept))
-            return failed ("could not write " + copy.getFileName());
-    }
+    if (auto written = writeCopy (copy, static_cast<const char*> (tail.getData()) + from, (size_t) kept);
+        written.failed())
+        return written;
 
     const juce::ScopedLock lock (writeLock);
+    return replaceWithCopy (copy, snapshot, kept);
+}
+
+juce::Result BoundedFileLogger::readTail (juce::int64 snapshot, juce::MemoryBlock& tail)
+{
+    juce::FileInputStream in (getLogFile());
+
+    if (! in.openedOk())
+    {
+        size = snapshot; // no log file to cut (its folder may be unusable): count afresh
+        return juce::Result::fail ("the log cannot be read");
+    }
+
+    const auto start = juce::jmax ((juce::int64) 0, snapshot - keepBytes);
+    in.setPosition (start);
+
+    if (in.readIntoMemoryBlock (tail, (ssize_t) (snapshot - start)) != (size_t) (snapshot - start))
+        return juce::Result::fail ("the log cannot be read");
+
+    return juce::Result::ok();
+}
+
+juce::Result BoundedFileLogger::replaceWithCopy (const juce::File& copy, juce::int64 snapshot,
+                                                 juce::int64 kept)
+{
+    const auto& file = getLogFile();
     const auto now = file.getSize();
     auto expected = kept;
 
     if (now > snapshot)
     {
-        juce::MemoryBlock meanwhile;
-        juce::FileInputStream in (file);
-        juce::FileOutputStream out (copy);
-
-        if (! in.openedOk() || ! in.setPosition (snapshot)
-            || in.readIntoMemoryBlock (meanwhile, (ssize_t) (now - snapshot)) != (size_t) (now - snapshot)
-            || ! writeChecked (out, meanwhile.getData(), meanwhile.getSize()))
-            return failed ("could not add the newest lines to " + copy.getFileName());
+        if (! appendRange (file, snapshot, now, copy))
+            return discard (copy, "could not add the newest lines to " + copy.getFileName());
 
         expected += now - snapshot;
     }
 
     if (copy.getSize() != expected)
-        return failed (copy.getFileName() + " came out short");
+        return discard (copy, copy.getFileName() + " came out short");
 
     // A rename over the log: moveFileTo would delete the log first.
     if (! copy.replaceFileIn (file))
-        return failed ("could not rename " + copy.getFileName());
+        return discard (copy, "could not rename " + copy.getFileName());
 
     size = expected;
-    return {};
+    return juce::Result::ok();
 }
 
 } // namespace glim

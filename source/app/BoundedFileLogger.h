@@ -46,8 +46,15 @@ private:
     /** Writes a line without a cut; the caller holds writeLock. */
     void appendLine (const juce::String& line);
 
-    /** Cuts the log to its newest keepBytes, or leaves it whole and returns why not. */
-    juce::String cut();
+    /** Cuts the log to its newest keepBytes, or leaves it whole and fails with why not. */
+    juce::Result cut();
+
+    /** Reads the log's newest keepBytes as they were at the snapshot's size. */
+    juce::Result readTail (juce::int64 snapshot, juce::MemoryBlock& tail);
+
+    /** Adds the lines written since the snapshot to the copy and renames it over the log, once it
+        is known to be whole; the caller holds writeLock. */
+    juce::Result replaceWithCopy (const juce::File& copy, juce::int64 snapshot, juce::int64 kept);
 
     void cutOrPostpone();
 

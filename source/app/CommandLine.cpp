@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "core/MeterSettings.h"
+#include "core/Outcome.h"
 
 #include <algorithm>
 #include <cctype>
@@ -204,18 +205,18 @@ std::optional<float> parseBoost (const std::string& value)
     return (float) (MeterSettings::minBoostDb + steps * MeterSettings::boostStepDb);
 }
 
-/** An option's value read from its text, or why the text is bad. */
+/** An option's value read from its text; a failure says why the text is bad. */
 struct Reading
 {
     Value value;
-    std::string problem;
+    Outcome outcome = Outcome::ok();
 };
 
 Reading readValue (const Option& option, const std::string& text,
                    const CommandLine::AudioTypeLister& listAudioTypes)
 {
     const auto takes = [&] (const std::string& what) {
-        return Reading{ {}, option.name + " takes " + what + ", not '" + text + "'" };
+        return Reading{ {}, Outcome::fail (option.name + " takes " + what + ", not '" + text + "'") };
     };
 
     switch (option.kind)
@@ -225,9 +226,9 @@ Reading readValue (const Option& option, const std::string& text,
 
         case ValueKind::deviceName:
             if (text.empty())
-                return { {}, option.name + " needs a device name" };
+                return { {}, Outcome::fail (option.name + " needs a device name") };
 
-            return { text, {} };
+            return { text, Outcome::ok() };
 
         case ValueKind::choice:
         {
@@ -236,7 +237,7 @@ Reading readValue (const Option& option, const std::string& text,
             if (found == option.names.end())
                 return takes (alternatives (option.names));
 
-            return { (int) (found - option.names.begin()), {} };
+            return { (int) (found - option.names.begin()), Outcome::ok() };
         }
 
         case ValueKind::index:
@@ -244,14 +245,14 @@ Reading readValue (const Option& option, const std::string& text,
             const auto last = (int) option.names.size() - 1;
 
             if (const auto number = parseWholeNumber (text, 0, last))
-                return { *number, {} };
+                return { *number, Outcome::ok() };
 
             return takes ("0 to " + std::to_string (last));
         }
 
         case ValueKind::decibels:
             if (const auto decibels = parseBoost (text))
-                return { *decibels, {} };
+                return { *decibels, Outcome::ok() };
 
             return takes ("decibels from " + boostRange());
 
@@ -268,14 +269,14 @@ Reading readValue (const Option& option, const std::string& text,
 
             for (const auto& candidate : types)
                 if (lowerCase (candidate) == type)
-                    return { std::make_pair (candidate, text.substr (colon + 1)), {} };
+                    return { std::make_pair (candidate, text.substr (colon + 1)), Outcome::ok() };
 
             if (types.empty())
-                return { {}, option.name + ": this machine has no audio device types" };
+                return { {}, Outcome::fail (option.name + ": this machine has no audio device types") };
 
             return { {},
-                     option.name + " takes one of the types " + joined (types) + ", not '"
-                         + text.substr (0, colon) + "'" };
+                     Outcome::fail (option.name + " takes one of the types " + joined (types) + ", not '"
+                                    + text.substr (0, colon) + "'") };
         }
     }
 
@@ -300,6 +301,54 @@ void apply (const Target& target, const Value& value, Requests& requests, Overri
         overrides.audioType = type;
         overrides.audioDevice = device;
     }
+}
+
+/** An option found on the command line, and its value read. */
+struct GivenOption
+{
+    const Option* option = nullptr;
+    Reading reading;
+};
+
+/** Reads the option at arguments[i] and its value, written after "=" or as the next argument (i
+    then moves on to it). Fails when the option is not understood or its value is bad. */
+GivenOption readOption (const std::vector<std::string>& arguments, size_t& i,
+                        const CommandLine::AudioTypeLister& listAudioTypes)
+{
+    const auto& argument = arguments[i];
+    const auto equals = argument.find ('=');
+    const auto* option = findOption (argument.substr (0, equals));
+
+    // A switch given a value ("--mono=yes") is not understood either.
+    if (option == nullptr || (option->kind == ValueKind::none && equals != std::string::npos))
+        return { nullptr, { {}, Outcome::fail ("unknown option '" + argument + "'") } };
+
+    if (option->kind == ValueKind::none)
+        return { option, {} };
+
+    if (equals != std::string::npos)
+        return { option, readValue (*option, argument.substr (equals + 1), listAudioTypes) };
+
+    if (i + 1 < arguments.size())
+        return { option, readValue (*option, arguments[++i], listAudioTypes) };
+
+    return { option, { {}, Outcome::fail (option->name + " needs a value") } };
+}
+
+/** What wins among the requests answered without running the app: --help, then --version, then
+    --list-devices. */
+std::optional<CommandLine::Request> findAnswerRequest (const Requests& requests)
+{
+    if (requests.help)
+        return CommandLine::Request::showHelp;
+
+    if (requests.version)
+        return CommandLine::Request::showVersion;
+
+    if (requests.listDevices)
+        return CommandLine::Request::listDevices;
+
+    return std::nullopt;
 }
 
 /** The option's lines in the usage: its name and placeholder, and the help in a column. */
@@ -343,48 +392,19 @@ CommandLine CommandLine::parse (const std::vector<std::string>& arguments,
         if (! isOption (argument) || isFrameworkOption (argument))
             continue;
 
-        const auto equals = argument.find ('=');
-        const auto* option = findOption (argument.substr (0, equals));
+        const auto given = readOption (arguments, i, listAudioTypes);
 
-        // A switch given a value ("--mono=yes") is not understood either.
-        if (option == nullptr || (option->kind == ValueKind::none && equals != std::string::npos))
-            return reject (argument, "unknown option '" + argument + "'");
+        if (given.reading.outcome.failed())
+            return reject (argument, given.reading.outcome.getErrorMessage());
 
-        Value value;
+        apply (given.option->target, given.reading.value, requests, overrides);
 
-        if (option->kind != ValueKind::none)
-        {
-            std::string text;
-
-            if (equals != std::string::npos)
-                text = argument.substr (equals + 1);
-            else if (i + 1 < arguments.size())
-                text = arguments[++i];
-            else
-                return reject (argument, option->name + " needs a value");
-
-            auto reading = readValue (*option, text, listAudioTypes);
-
-            if (! reading.problem.empty())
-                return reject (argument, reading.problem);
-
-            value = std::move (reading.value);
-        }
-
-        apply (option->target, value, requests, overrides);
-
-        if (isRunOnly (*option) && firstRunOnlyOption.empty())
-            firstRunOnlyOption = option->name;
+        if (isRunOnly (*given.option) && firstRunOnlyOption.empty())
+            firstRunOnlyOption = given.option->name;
     }
 
-    if (requests.help)
-        return CommandLine (Request::showHelp, {}, {}, {});
-
-    if (requests.version)
-        return CommandLine (Request::showVersion, {}, {}, {});
-
-    if (requests.listDevices)
-        return CommandLine (Request::listDevices, {}, {}, {});
+    if (const auto answer = findAnswerRequest (requests))
+        return CommandLine (*answer, {}, {}, {});
 
     // The window saves what it shows; a run-only choice belongs to the window-less mode.
     if (! requests.headless && ! firstRunOnlyOption.empty())

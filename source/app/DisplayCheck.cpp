@@ -7,7 +7,7 @@
 namespace glim
 {
 
-juce::String findDisplayProblem()
+juce::Result checkDisplay()
 {
 #if JUCE_LINUX || JUCE_BSD
     const auto* variable = std::getenv ("DISPLAY");
@@ -18,7 +18,7 @@ juce::String findDisplayProblem()
     auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
     if (library == nullptr)
-        return where + ": libX11 is not available";
+        return juce::Result::fail (where + ": libX11 is not available");
 
     using OpenDisplay = void* (*) (const char*);
     using CloseDisplay = int (*) (void*);
@@ -39,9 +39,9 @@ juce::String findDisplayProblem()
         closeDisplay (display);
 
     dlclose (library);
-    return display != nullptr ? juce::String() : where;
+    return display != nullptr ? juce::Result::ok() : juce::Result::fail (where);
 #else
-    return {};
+    return juce::Result::ok();
 #endif
 }
 

@@ -5,9 +5,9 @@
 namespace glim
 {
 
-/** Why no window can be shown ("" when an X display opens), found the way JUCE looks for one:
-    the window's start-up answers with it at once instead of failing deep in the framework.
-    Message thread, before any window exists. */
-juce::String findDisplayProblem();
+/** Whether an X display opens, looked for the way JUCE looks for one; if not, fails with why no
+    window can be shown: the window's start-up answers with it at once instead of failing deep in
+    the framework. Message thread, before any window exists. */
+juce::Result checkDisplay();
 
 } // namespace glim

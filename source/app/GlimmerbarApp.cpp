@@ -64,9 +64,9 @@ void GlimmerbarApp::initialise (const juce::String&)
 
     if (! headless)
     {
-        if (const auto problem = findDisplayProblem(); problem.isNotEmpty())
+        if (const auto display = checkDisplay(); display.failed())
         {
-            std::cerr << "no X display: " << problem << std::endl;
+            std::cerr << "no X display: " << display.getErrorMessage() << std::endl;
             setApplicationReturnValue (1);
             quit();
             return;

@@ -50,7 +50,7 @@ glim::CommandLine::Context makeCommandLineContext()
     context.settingsFile =
         withTildeForHome (AppSession::makeSettingsOptions (AppSession::mainSettingsSuffix).getDefaultFile());
     context.dawSettingsFile =
-        withTildeForHome (AppSession::makeSettingsOptions (AppSession::mcuSettingsSuffix).getDefaultFile());
+        withTildeForHome (AppSession::makeSettingsOptions (AppSession::dawSettingsSuffix).getDefaultFile());
     // Installed as PREFIX/bin/glimmerbar; the README's place relative to it comes from the build.
     context.readme = executable.getParentDirectory()
                          .getChildFile (GLIMMERBAR_README_FROM_COMMAND)

@@ -14,20 +14,21 @@ void logWarning (const juce::String& problem, const juce::File& file, const juce
 }
 /** The decoder sizes its block from SIZE before reading a character: a negative or huge SIZE
     would end the app at every start. */
-juce::String findStateEncodingProblem (const juce::String& encoded)
+juce::Result checkStateEncoding (const juce::String& encoded)
 {
     const auto dot = encoded.indexOfChar ('.');
     const auto size = encoded.substring (0, juce::jmax (0, dot));
     constexpr auto largestBlock = (juce::int64) glim::SavedXmlCheck::maxBytes + 9; // header and zero
 
     if (dot <= 0 || dot > 8 || ! size.containsOnly ("0123456789") || size.getLargeIntValue() > largestBlock)
-        return "a saved state whose size is not a number up to " + juce::String (largestBlock);
+        return juce::Result::fail ("a saved state whose size is not a number up to "
+                                   + juce::String (largestBlock));
 
     if (! encoded.substring (dot + 1).containsOnly (
             ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"))
-        return "a saved state with characters outside its encoding";
+        return juce::Result::fail ("a saved state with characters outside its encoding");
 
-    return {};
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -36,50 +37,53 @@ juce::File SettingsFileGuard::getBadFile (const juce::File& file)
     return file.getSiblingFile (file.getFileName() + ".bad");
 }
 
-juce::String SettingsFileGuard::findProblem (const juce::File& file)
+juce::Result SettingsFileGuard::examine (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return {};
+        return juce::Result::ok();
 
     if (file.getSize() > (juce::int64) glim::SavedXmlCheck::maxBytes)
-        return "larger than " + juce::String ((juce::int64) glim::SavedXmlCheck::maxBytes) + " bytes";
+        return juce::Result::fail ("larger than " + juce::String ((juce::int64) glim::SavedXmlCheck::maxBytes)
+                                   + " bytes");
 
     juce::MemoryBlock bytes;
 
     if (! file.loadFileAsData (bytes))
-        return "a file that cannot be read";
+        return juce::Result::fail ("a file that cannot be read");
 
     const auto check = glim::SavedXmlCheck::ofFile (
         std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 
     if (! check.isValid())
-        return check.getProblem();
+        return juce::Result::fail (check.getProblem());
 
     juce::XmlDocument document (
         juce::String::fromUTF8 (check.getText().data(), (int) check.getText().size()));
     const auto xml = document.getDocumentElement();
 
     if (xml == nullptr)
-        return "unreadable XML (" + document.getLastParseError() + ")";
+        return juce::Result::fail ("unreadable XML (" + document.getLastParseError() + ")");
 
     if (! xml->hasTagName (propertiesTag))
-        return "a root element <" + xml->getTagName() + "> instead of <" + propertiesTag + ">";
+        return juce::Result::fail ("a root element <" + xml->getTagName() + "> instead of <" + propertiesTag
+                                   + ">");
 
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
         if (value->getStringAttribute ("name") == holderStateKey)
-            if (auto problem = findStateEncodingProblem (value->getStringAttribute ("val"));
-                problem.isNotEmpty())
-                return problem;
+            if (auto encoding = checkStateEncoding (value->getStringAttribute ("val")); encoding.failed())
+                return encoding;
 
-    return {};
+    return juce::Result::ok();
 }
 
 bool SettingsFileGuard::check (const juce::File& file)
 {
-    const auto problem = findProblem (file);
+    const auto examined = examine (file);
 
-    if (problem.isEmpty())
+    if (examined.wasOk())
         return true;
+
+    const auto problem = examined.getErrorMessage();
 
     const auto badFile = getBadFile (file);
 

@@ -27,8 +27,8 @@ public:
     /** True when the file is absent or sound; otherwise moves it to NAME.bad, logs and returns false. */
     static bool check (const juce::File& file);
 
-    /** What is wrong with the file ("" when it is absent or sound). */
-    static juce::String findProblem (const juce::File& file);
+    /** Whether the file is absent or sound; if not, fails with what is wrong with it. */
+    static juce::Result examine (const juce::File& file);
 
     /** Copies the file to NAME.bad and logs the problem; the file stays in use. */
     static void keepCopy (const juce::File& file, const juce::String& problem);

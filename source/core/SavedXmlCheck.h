@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/MarkupScanner.h"
+#include "core/Outcome.h"
+#include "core/SavedStateBlock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +25,9 @@ namespace glim
     and CDATA sections are skipped. A file's contents are checked as JUCE reads a file, whose
     first fileHeadBytes must hold the root element's start tag.
 
+    The jobs are done by Utf8Check (the encoding), MarkupScanner (the markup) and SavedStateBlock
+    (a state block's text); this puts them in order.
+
     A value: the result of one check. Pure; any thread.
 */
 class SavedXmlCheck
@@ -29,13 +36,10 @@ public:
     /** Far above anything a settings file or a state of this app holds (a few KiB). */
     static constexpr std::size_t maxBytes = 1024 * 1024;
 
-    /** Far above the app's own nesting (four levels) and far below what overflows the stack of
-        a recursive parser (tens of thousands of levels). */
-    static constexpr int maxDepth = 256;
+    static constexpr int maxDepth = MarkupScanner::maxDepth;
 
-    /** The first four bytes of a state block written by juce::AudioProcessor::copyXmlToBinary,
-        little-endian; a 4-byte little-endian text length follows, then the text and a zero. */
-    static constexpr std::uint32_t stateBlockMagic = 0x21324356;
+    /** The first four bytes of a state block written by juce::AudioProcessor::copyXmlToBinary. */
+    static constexpr std::uint32_t stateBlockMagic = SavedStateBlock::magic;
 
     /** JUCE's XmlDocument, reading a file, first parses only this many bytes of it alone to find
         the root element (PropertiesFile loads through it): a root start tag that ends past them
@@ -53,25 +57,21 @@ public:
         names (cut to the block, and ended by a zero byte as the writer ends it). */
     static SavedXmlCheck ofStateBlock (const void* data, std::size_t size);
 
-    /** What is wrong with the bytes as text ("invalid UTF-8 at byte N", "a zero byte at byte N"),
-        or empty when they are strict UTF-8 without a zero byte. */
-    static std::string findEncodingProblem (std::string_view text);
-
-    bool isValid() const noexcept { return problem.empty(); }
+    bool isValid() const noexcept { return outcome.wasOk(); }
 
     /** What is wrong, in a few words (for the log), or empty when valid. */
-    const std::string& getProblem() const noexcept { return problem; }
+    const std::string& getProblem() const noexcept { return outcome.getErrorMessage(); }
 
     /** The text an XML parser may read: all of it, or the state block's text. Empty when invalid.
         Points into the checked bytes. */
     std::string_view getText() const noexcept { return text; }
 
 private:
-    SavedXmlCheck (std::string problemFound, std::string_view textChecked);
+    SavedXmlCheck (Outcome outcomeFound, std::string_view textChecked);
 
     static SavedXmlCheck check (std::string_view text, std::size_t rootTagLimit);
 
-    std::string problem;
+    Outcome outcome;
     std::string_view text;
 };
 

@@ -16,6 +16,9 @@ namespace
 {
 using namespace EditorLayout;
 
+// The DAW tab's label keeps "MCU meter", the name users have always seen on it.
+constexpr const char* dawTabLabel = "MCU meter";
+
 void paintTitle (juce::Graphics& g, const LookAndFeel_Fernhollow& lookAndFeel)
 {
     const auto font = lookAndFeel.getMonoFont (24.0f, 400).withExtraKerningFactor (0.02f);
@@ -42,7 +45,7 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     , styleValue (*p.parameters.getRawParameterValue (ParamIds::meterStyle))
     , orientationValue (*p.parameters.getRawParameterValue (ParamIds::orientation))
     , audioTab (lookAndFeel, "Audio meter", Palette::accent)
-    , mcuTab (lookAndFeel, "MCU meter", Palette::ink)
+    , dawTab (lookAndFeel, dawTabLabel, Palette::ink)
     , deviceChoosers (services.devices, services.settings)
     , meterControls (lookAndFeel, p.parameters)
     , dawWarnings (lookAndFeel)
@@ -59,19 +62,19 @@ AppEditor::AppEditor (AppProcessor& p, EditorServices servicesToUse)
     // control that the user did not click.
     setMouseClickGrabsKeyboardFocus (false);
     audioTab.setMouseClickGrabsKeyboardFocus (false);
-    mcuTab.setMouseClickGrabsKeyboardFocus (false);
+    dawTab.setMouseClickGrabsKeyboardFocus (false);
 
     // Back to front: the picture and the warnings lie under the controls.
     addAndMakeVisible (padView);
     addAndMakeVisible (dawWarnings);
     addAndMakeVisible (deviceChoosers);
     addAndMakeVisible (audioTab);
-    addAndMakeVisible (mcuTab);
+    addAndMakeVisible (dawTab);
     addAndMakeVisible (meterControls);
 
     audioTab.onClick = [this]
     { appProcessor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::audio; };
-    mcuTab.onClick = [this]
+    dawTab.onClick = [this]
     { appProcessor.parameters.getParameterAsValue (ParamIds::mode) = MeterMode::daw; };
 
     meterControls.onOpenAudioSettings = [this]
@@ -121,7 +124,7 @@ void AppEditor::resized()
     const auto tabsWidth = width - x0;
     const auto tabHeight = juce::jmin (height, tabBarHeight);
     audioTab.setBounds (x0, 0, tabsWidth / 2, tabHeight);
-    mcuTab.setBounds (x0 + tabsWidth / 2, 0, tabsWidth - tabsWidth / 2, tabHeight);
+    dawTab.setBounds (x0 + tabsWidth / 2, 0, tabsWidth - tabsWidth / 2, tabHeight);
 
     // The left column below the tab rule, inset on every side.
     juce::Rectangle<int> column (columnMargin, tabBarHeight + 1 + columnMargin,
@@ -151,11 +154,11 @@ void AppEditor::resized()
 void AppEditor::updateTabs (int mode)
 {
     if (audioTab.isSelected() == (mode == MeterMode::audio)
-        && mcuTab.isSelected() == (mode == MeterMode::daw))
+        && dawTab.isSelected() == (mode == MeterMode::daw))
         return;
 
     audioTab.setSelected (mode == MeterMode::audio);
-    mcuTab.setSelected (mode == MeterMode::daw);
+    dawTab.setSelected (mode == MeterMode::daw);
 
     // The rules drawn over the tabs follow the chosen one.
     repaint (0, 0, getWidth(), tabBarHeight + 1);
@@ -295,7 +298,7 @@ void AppEditor::paintOverChildren (juce::Graphics& g)
         g.fillRect (leftColumnWidth, 0, 1, tabBarHeight);
 
     // The rule under the tabs stays open under the chosen one.
-    const auto chosen = (audioTab.isSelected() ? audioTab : mcuTab).getBounds();
+    const auto chosen = (audioTab.isSelected() ? audioTab : dawTab).getBounds();
     g.fillRect (0, tabBarHeight, chosen.getX(), 1);
     g.fillRect (chosen.getRight(), tabBarHeight, width - chosen.getRight(), 1);
 }

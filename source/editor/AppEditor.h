@@ -60,7 +60,7 @@ private:
     void updateTabs (int mode);
     int currentMode() const;
 
-    /** The frame the picture shows: the DAW's in MCU mode, else the meter's, never rotated. */
+    /** The frame the picture shows: the DAW's in DAW mode, else the meter's, never rotated. */
     LedFrame pictureFrame (int mode, int style) const;
 
     AppProcessor& appProcessor; // the base class keeps it as a plain AudioProcessor
@@ -73,7 +73,7 @@ private:
 
     LookAndFeel_Fernhollow lookAndFeel;
     ModeTab audioTab;
-    ModeTab mcuTab;
+    ModeTab dawTab;
     DeviceChoosers deviceChoosers;
     MeterControls meterControls;
     DawWarnings dawWarnings;

@@ -14,7 +14,7 @@ constexpr int firstDeviceItemId = 2;
 constexpr int rowHeight =
     EditorLayout::captionHeight + EditorLayout::captionGap + EditorLayout::controlHeight;
 
-const auto* const mcuPortNameKey = LaunchpadEngine::mcuPortNameKey;
+const auto* const dawPortNameKey = LaunchpadEngine::dawPortNameKey;
 
 /** Remembers the devices' names. False when they are the known ones and the combo is filled: an
     unchanged list keeps the user's view, but the first build always runs so that "(None)" shows. */
@@ -180,7 +180,7 @@ void DeviceChoosers::refreshPortList()
     if (! takeChangedNames (list, knownInputNames, portCombo))
         return;
 
-    const auto current = settings != nullptr ? settings->getValue (mcuPortNameKey) : juce::String();
+    const auto current = settings != nullptr ? settings->getValue (dawPortNameKey) : juce::String();
 
     // The port is remembered by name: identifiers of virtual ports change between sessions.
     fillDeviceCombo (portCombo, list,
@@ -217,7 +217,7 @@ void DeviceChoosers::portChosen()
 
     if (id == noneItemId)
     {
-        settings->setValue (mcuPortNameKey, juce::String());
+        settings->setValue (dawPortNameKey, juce::String());
     }
     else if (devices != nullptr)
     {
@@ -225,7 +225,7 @@ void DeviceChoosers::portChosen()
         const auto index = id - firstDeviceItemId;
 
         if (juce::isPositiveAndBelow (index, list.size()))
-            settings->setValue (mcuPortNameKey, list[index].name);
+            settings->setValue (dawPortNameKey, list[index].name);
     }
 
     settings->saveIfNeeded();

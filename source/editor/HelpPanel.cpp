@@ -21,6 +21,65 @@ void drawPlain (juce::Graphics& g, const juce::String& text, juce::Rectangle<flo
 {
     g.drawText (text, area, juce::Justification::left, false);
 }
+
+/** A text and its height, laid out at the panel's text width. */
+struct TextBlock
+{
+    juce::AttributedString text;
+    float height = 0.0f;
+};
+
+/** The guide's blocks of text, in the order they are drawn; the link lines go after makePort. */
+struct Guide
+{
+    TextBlock intro, makePort, setUpPort, preferences, warning;
+};
+
+Guide makeGuide (const juce::Font& bodyFont, const juce::Font& strongFont, float width)
+{
+    const auto layOut = [width] (juce::AttributedString text)
+    {
+        const auto height = layoutHeight (text, width);
+        return TextBlock{ std::move (text), height };
+    };
+
+    const auto highlighted = [&] (const juce::String& text)
+    {
+        auto result = wrappedText (juce::Justification::left, 4.0f);
+        appendHighlighted (result, text, bodyFont, strongFont, Palette::ink, Palette::accent);
+        return layOut (std::move (result));
+    };
+
+    const auto heading = [&] (const juce::String& text)
+    {
+        auto result = wrappedText (juce::Justification::left, 0.0f);
+        result.append (text, strongFont, Palette::ink);
+        return layOut (std::move (result));
+    };
+
+    return {
+        highlighted ("This software turns your LAUNCHPAD into a meter bridge for the first 8 channels. "
+                     "To do so, we need to create a VIRTUAL MIDI PORT. We don't want your DAW to know "
+                     "you have a LAUNCHPAD. We want it to interact with the VIRTUAL MIDI PORT instead."),
+        heading ("Make a port:"),
+        heading ("Set up the port in MIDI Preferences:"),
+        highlighted ("Control Surface = MackieControl\nInput = None (VERY IMPORTANT, THIS NEEDS TO BE "
+                     + inQuotes ("None") + ".)\nOutput = your VIRTUAL MIDI PORT"),
+        highlighted ("WARNING: Even though we're hiding the LAUNCHPAD from the DAW, it might find it and "
+                     "claim it for itself. Set the LAUNCHPAD control surface to "
+                     + inQuotes ("None") + " to stop it."),
+    };
+}
+
+/** The space between the guide's sections: a third of the room the texts and the link lines leave. */
+float findGap (const Guide& guide, float lineHeight, float height)
+{
+    const auto linkLines = 3.0f;
+    const auto sum = guide.makePort.height + guide.intro.height + 6.0f + linkLines * (lineHeight + 2.0f)
+                     + guide.setUpPort.height + 6.0f + guide.preferences.height + guide.warning.height;
+    // Too little room keeps a readable gap and lets the last text run under the footer.
+    return juce::jmax (10.0f, (height - 40.0f - 30.0f - sum) / 3.0f);
+}
 } // namespace
 
 HelpPanel::Platform HelpPanel::systemPlatform()
@@ -51,74 +110,40 @@ void HelpPanel::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::paper);
 
-    const auto width = (float) getWidth();
-    const auto height = (float) getHeight();
-    const auto tw = width - 2.0f * leftEdge;
+    const auto tw = (float) getWidth() - 2.0f * leftEdge;
     const auto lineHeight = bodyFont.getHeight() + 5.0f;
-
-    auto highlighted = [this] (const juce::String& text)
-    {
-        auto result = wrappedText (juce::Justification::left, 4.0f);
-        appendHighlighted (result, text, bodyFont, strongFont, Palette::ink, Palette::accent);
-        return result;
-    };
-
-    auto heading = [this] (const juce::String& text)
-    {
-        auto result = wrappedText (juce::Justification::left, 0.0f);
-        result.append (text, strongFont, Palette::ink);
-        return result;
-    };
-
-    const auto p1 =
-        highlighted ("This software turns your LAUNCHPAD into a meter bridge for the first 8 channels. "
-                     "To do so, we need to create a VIRTUAL MIDI PORT. We don't want your DAW to know "
-                     "you have a LAUNCHPAD. We want it to interact with the VIRTUAL MIDI PORT instead.");
-    const auto h1 = heading ("Make a port:");
-    const auto h2 = heading ("Set up the port in MIDI Preferences:");
-    const auto p2 =
-        highlighted ("Control Surface = MackieControl\nInput = None (VERY IMPORTANT, THIS NEEDS TO BE "
-                     + inQuotes ("None") + ".)\nOutput = your VIRTUAL MIDI PORT");
-    const auto p3 =
-        highlighted ("WARNING: Even though we're hiding the LAUNCHPAD from the DAW, it might find it and "
-                     "claim it for itself. Set the LAUNCHPAD control surface to "
-                     + inQuotes ("None") + " to stop it.");
-
-    const auto hP1 = layoutHeight (p1, tw);
-    const auto hH1 = layoutHeight (h1, tw);
-    const auto hH2 = layoutHeight (h2, tw);
-    const auto hP2 = layoutHeight (p2, tw);
-    const auto hP3 = layoutHeight (p3, tw);
-
-    const auto linkLines = 3.0f;
-    const auto sum = hH1 + hP1 + 6.0f + linkLines * (lineHeight + 2.0f) + hH2 + 6.0f + hP2 + hP3;
-    // Too little room keeps a readable gap and lets the last text run under the footer.
-    const auto gap = juce::jmax (10.0f, (height - 40.0f - 30.0f - sum) / 3.0f);
+    const auto guide = makeGuide (bodyFont, strongFont, tw);
+    const auto gap = findGap (guide, lineHeight, (float) getHeight());
 
     auto y = 20.0f;
-    auto drawBlock = [&] (const juce::AttributedString& text, float blockHeight) {
-        text.draw (g, { leftEdge, y, tw, blockHeight });
+    const auto draw = [&] (const TextBlock& block) {
+        block.text.draw (g, { leftEdge, y, tw, block.height });
     };
 
-    drawBlock (p1, hP1);
-    y += hP1 + gap;
-    drawBlock (h1, hH1);
-    y += hH1 + 6.0f;
+    draw (guide.intro);
+    y += guide.intro.height + gap;
+    draw (guide.makePort);
+    y += guide.makePort.height + 6.0f;
+    y = drawLinkLines (g, y, lineHeight);
+    y += gap;
+    draw (guide.setUpPort);
+    y += guide.setUpPort.height + 6.0f;
+    draw (guide.preferences);
+    y += guide.preferences.height + gap;
+    draw (guide.warning);
+
+    drawFooter (g, tw);
+}
+
+float HelpPanel::drawLinkLines (juce::Graphics& g, float y, float lineHeight)
+{
     guideLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Mac: Ableton has a nice guide ", "here", ".");
     y += lineHeight + 2.0f;
     loopMidiLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Windows: install ", "loopMIDI", ".");
     y += lineHeight + 2.0f;
     virmidiLinkArea = drawLinkLine (g, leftEdge, y, lineHeight, "Linux: make a JACK MIDI port, or load ",
                                     "snd-virmidi", ".");
-    y += lineHeight + 2.0f;
-    y += gap;
-    drawBlock (h2, hH2);
-    y += hH2 + 6.0f;
-    drawBlock (p2, hP2);
-    y += hP2 + gap;
-    drawBlock (p3, hP3);
-
-    drawFooter (g, tw);
+    return y + (lineHeight + 2.0f);
 }
 
 juce::Rectangle<float> HelpPanel::drawLinkLine (juce::Graphics& g, float x, float y, float lineHeight,

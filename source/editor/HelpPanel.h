@@ -53,6 +53,10 @@ private:
     juce::Rectangle<float> drawLinkLine (juce::Graphics&, float x, float y, float lineHeight,
                                          const juce::String& prefix, const juce::String& link,
                                          const juce::String& suffix) const;
+
+    /** The three lines with the guides' links, from y down; returns the y below them. */
+    float drawLinkLines (juce::Graphics&, float y, float lineHeight);
+
     void drawFooter (juce::Graphics&, float textWidthAvailable);
     bool isOverLink (juce::Point<float> position) const;
     void revealLogFile();

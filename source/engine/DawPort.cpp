@@ -13,6 +13,13 @@ juce::String utf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
 }
+
+// The port's log lines keep "MCU", the word the log has always used for the DAW port.
+constexpr const char* blockedAsPortText =
+    "\" as MCU port \xe2\x80\x94 it is already the Launchpad output device.";
+constexpr const char* inputOpenedText = "MCU input opened: ";
+constexpr const char* outputOpenedText = "MCU output opened: ";
+constexpr const char* portClosedText = "MCU port closed: ";
 } // namespace
 
 DawPort::DawPort (MidiDevices& devicesToUse, juce::MidiInputCallback& receiverToUse)
@@ -64,9 +71,7 @@ bool DawPort::open (const juce::String& name)
     {
         if (info.identifier == launchpadId && info.name == name)
         {
-            attempts.write (
-                utf8 ("BLOCKED: refusing to open \"") + name
-                + utf8 ("\" as MCU port \xe2\x80\x94 it is already the Launchpad output device."));
+            attempts.write (utf8 ("BLOCKED: refusing to open \"") + name + utf8 (blockedAsPortText));
             return false;
         }
     }
@@ -85,7 +90,7 @@ bool DawPort::open (const juce::String& name)
         {
             openIdentifier = info.identifier;
             input->start();
-            attempts.write ("MCU input opened: " + info.name);
+            attempts.write (inputOpenedText + info.name);
         }
 
         break;
@@ -119,7 +124,7 @@ bool DawPort::open (const juce::String& name)
         output = devices.openOutput (info.identifier);
 
         if (output != nullptr)
-            attempts.write ("MCU output opened: " + info.name);
+            attempts.write (outputOpenedText + info.name);
 
         break;
     }
@@ -136,7 +141,7 @@ void DawPort::close()
     stopDelivering();
     input.reset();
     output.reset();
-    attempts.write ("MCU port closed: " + (openName.isNotEmpty() ? openName : juce::String ("(none)")));
+    attempts.write (portClosedText + (openName.isNotEmpty() ? openName : juce::String ("(none)")));
     openName.clear();
     openIdentifier.clear();
 }

@@ -14,6 +14,12 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
+// The rate line's fields of DAW mode keep "mcu": the words the log has always had there.
+constexpr const char* dawSentLabel = " mcu=";
+constexpr const char* dawQueueLabel = " mcu_queue=";
+// DAW mode's name in the send failure's line keeps "MCU", as the log has always written it.
+constexpr const char* dawModeLogName = "MCU";
+
 bool isListed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
 {
     return std::any_of (list.begin(), list.end(),
@@ -38,21 +44,21 @@ bool sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterat
 } // namespace
 
 LaunchpadEngine::LaunchpadEngine (MidiDevices& devicesToUse, MeterSource* meterSourceToUse,
-                                  juce::PropertiesFile* mcuSettingsToUse, MillisecondClock clock)
+                                  juce::PropertiesFile* dawSettingsToUse, MillisecondClock clock)
     : devices (devicesToUse)
     , meterSource (meterSourceToUse)
-    , mcuSettings (mcuSettingsToUse)
+    , dawSettings (dawSettingsToUse)
     , decoder (std::move (clock))
 {
-    mcuGrid.pacingEnabled = false;
-    mcuGrid.invalidate();
+    dawGrid.pacingEnabled = false;
+    dawGrid.invalidate();
 
     // A full repaint and the takeover body are the largest batches; reserve for them up front.
     pendingAudio.reserve (1024);
     takenAudio.reserve (1024);
-    mcuQueue.reserve (128);
+    dawQueue.reserve (128);
     takeoverBody.reserve (32);
-    mcuBuffer.ensureSize (2048);
+    dawBuffer.ensureSize (2048);
     devices.addDeviceListListener (&deviceListWatcher);
 
     // What the transports lost before the engine began is not its concern.
@@ -86,11 +92,11 @@ void LaunchpadEngine::tick()
     if (rateTicks >= ticksPerRateLine)
     {
         rateTicks = 0;
-        appLog ("RATE audio=" + juce::String (audioSent) + " mcu=" + juce::String (mcuSent)
-                + " mcu_queue=" + juce::String ((int) mcuQueue.size())
+        appLog ("RATE audio=" + juce::String (audioSent) + dawSentLabel + juce::String (dawSent)
+                + dawQueueLabel + juce::String ((int) dawQueue.size())
                 + " audio_queue=" + juce::String ((int) pendingAudio.size()));
         audioSent = 0;
-        mcuSent = 0;
+        dawSent = 0;
     }
 
     if (meterSource != nullptr)
@@ -100,7 +106,7 @@ void LaunchpadEngine::tick()
         if (dawModeChosen && ! dawPort.isOpen())
         {
             const auto portName =
-                mcuSettings != nullptr ? mcuSettings->getValue (mcuPortNameKey) : juce::String();
+                dawSettings != nullptr ? dawSettings->getValue (dawPortNameKey) : juce::String();
 
             if (dawPort.tryOpen (portName))
                 startDawMode();
@@ -115,7 +121,7 @@ void LaunchpadEngine::tick()
     }
 
     if (dawPort.isOpen())
-        serviceMcuMode();
+        serviceDawMode();
     else
         serviceAudioMode();
 }
@@ -176,14 +182,14 @@ void LaunchpadEngine::switchToAudioMode()
     appLog (utf8 ("MODE SWITCH \xe2\x86\x92 Audio"));
 
     // The DAW picture goes dark in one batch, so that no DAW meter is left standing on the device.
-    mcuGrid.clear();
+    dawGrid.clear();
 
     if (auto* output = getOutput())
     {
-        mcuBuffer.clear();
-        mcuGrid.diff (mcuBuffer);
+        dawBuffer.clear();
+        dawGrid.diff (dawBuffer);
 
-        for (const auto event : mcuBuffer)
+        for (const auto event : dawBuffer)
         {
             if (! output->sendMessageNow (LedMessage::fromEvent (event).toMidiMessage()))
             {
@@ -194,7 +200,7 @@ void LaunchpadEngine::switchToAudioMode()
         }
     }
 
-    closeMcuPort();
+    closeDawPort();
 
     if (meterSource != nullptr)
         meterSource->requestFullRepaint();
@@ -224,30 +230,30 @@ void LaunchpadEngine::serviceAudioMode()
         meterSource->requestFullRepaint();
 }
 
-void LaunchpadEngine::serviceMcuMode()
+void LaunchpadEngine::serviceDawMode()
 {
     if (meterSource == nullptr)
         return;
 
-    decoder.render (mcuGrid, meterSource->getOrientation());
+    decoder.render (dawGrid, meterSource->getOrientation());
     dawPicture = decoder.snapshot();
 
-    mcuBuffer.clear();
-    mcuGrid.diff (mcuBuffer);
+    dawBuffer.clear();
+    dawGrid.diff (dawBuffer);
 
-    for (const auto event : mcuBuffer)
-        mcuQueue.push_back (LedMessage::fromEvent (event));
+    for (const auto event : dawBuffer)
+        dawQueue.push_back (LedMessage::fromEvent (event));
 
     auto* output = getOutput();
 
     if (output == nullptr)
     {
-        mcuQueue.clear();
+        dawQueue.clear();
         return;
     }
 
-    if (! sendPaced (*output, mcuQueue, mcuSent, "MCU"))
-        mcuGrid.invalidate();
+    if (! sendPaced (*output, dawQueue, dawSent, dawModeLogName))
+        dawGrid.invalidate();
 }
 
 bool LaunchpadEngine::sendPaced (MidiDevices::Output& output, std::vector<LedMessage>& queue, int& sentCount,
@@ -296,7 +302,7 @@ void LaunchpadEngine::startTakeover (MidiDevices::Output& output)
         meterSource->requestFullRepaint();
 
     if (dawPort.isOpen())
-        mcuGrid.invalidate();
+        dawGrid.invalidate();
 }
 
 void LaunchpadEngine::reopenOutput()
@@ -327,7 +333,7 @@ void LaunchpadEngine::deviceListChanged()
 
     // The DAW quit: the tick's retry opens the port again when it is back.
     if (dawPort.isOpen() && ! isListed (devices.getInputDevices(), dawPort.getIdentifier()))
-        closeMcuPort();
+        closeDawPort();
 }
 
 void LaunchpadEngine::followChosenOutput()
@@ -446,9 +452,9 @@ void LaunchpadEngine::sendTakeoverBody()
     takeoverBody.clear();
 }
 
-void LaunchpadEngine::openMcuPort (const juce::String& name)
+void LaunchpadEngine::openDawPort (const juce::String& name)
 {
-    closeMcuPort();
+    closeDawPort();
 
     if (dawPort.open (name))
         startDawMode();
@@ -462,11 +468,11 @@ void LaunchpadEngine::startDawMode()
         meterSource->setSuspended (true);
 
     // Starts from a dark, unknown picture, so the first DAW frame darkens the audio meter.
-    mcuGrid.invalidate();
-    mcuGrid.clear();
+    dawGrid.invalidate();
+    dawGrid.clear();
 }
 
-void LaunchpadEngine::closeMcuPort()
+void LaunchpadEngine::closeDawPort()
 {
     dawPort.close();
 
@@ -486,7 +492,7 @@ void LaunchpadEngine::shutdown()
 
     isShutDown = true;
     dawPort.stopRetrying();
-    closeMcuPort();
+    closeDawPort();
 
     if (auto* output = getOutput())
     {

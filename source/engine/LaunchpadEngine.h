@@ -17,7 +17,7 @@ namespace glim
 
 /**
     Everything that feeds the Launchpad, driven by the 8 ms ticks of its clock (EngineClock): the audio-mode
-    backlog, the DAW-mode picture from the virtual MCU port, the takeover of a newly chosen
+    backlog, the DAW-mode picture from the DAW port's Mackie Control meters, the takeover of a newly chosen
     device, and the reset at shut-down. Needs no display, so tests and the scenario runner drive
     it on simulated devices.
 
@@ -33,12 +33,13 @@ public:
 
     /** The settings key of the DAW port's name (names, not identifiers: virtual ports get new
         identifiers between sessions). */
-    static constexpr const char* mcuPortNameKey = "mcuPortName";
+    // Says "mcu": the key saved settings files have always used for the port.
+    static constexpr const char* dawPortNameKey = "mcuPortName";
 
-    /** meterSource and mcuSettings may be null: the steps that need them are skipped. The owner
+    /** meterSource and dawSettings may be null: the steps that need them are skipped. The owner
         registers the engine with the devices' change notification; the engine follows the device
         lists by itself. */
-    LaunchpadEngine (MidiDevices& devices, MeterSource* meterSource, juce::PropertiesFile* mcuSettings,
+    LaunchpadEngine (MidiDevices& devices, MeterSource* meterSource, juce::PropertiesFile* dawSettings,
                      MillisecondClock clock = {});
     ~LaunchpadEngine() override;
 
@@ -73,8 +74,8 @@ public:
     /** Resets the device at once and defers the rest of the takeover by two ticks. */
     void takeOver (MidiDevices::Output* output);
 
-    void openMcuPort (const juce::String& name);
-    void closeMcuPort();
+    void openDawPort (const juce::String& name);
+    void closeDawPort();
 
     bool isDawMode() const noexcept { return dawPort.isOpen(); }
     bool hasShutDown() const noexcept { return isShutDown; }
@@ -85,7 +86,7 @@ public:
     const LedFrame& getDawPicture() const noexcept { return dawPicture; }
 
     /** The DAW-mode picture as meant for the device, in its orientation. */
-    const LedFrame& getDawDevicePicture() const noexcept { return mcuGrid.current; }
+    const LedFrame& getDawDevicePicture() const noexcept { return dawGrid.current; }
 
 private:
     /** Forwards the device lists' notification, which arrives as a change message too. */
@@ -112,7 +113,7 @@ private:
     void followChosenOutput();
 
     void serviceAudioMode();
-    void serviceMcuMode();
+    void serviceDawMode();
     void switchToAudioMode();
 
     /** Repaints the device after messages that may have been lost; logs the counts with the
@@ -139,26 +140,26 @@ private:
 
     MidiDevices& devices;
     MeterSource* const meterSource;
-    juce::PropertiesFile* const mcuSettings;
+    juce::PropertiesFile* const dawSettings;
 
     std::vector<LedMessage> pendingAudio;
     std::vector<LedMessage> takenAudio;
     McuMeterDecoder decoder;
-    LedGrid mcuGrid;
+    LedGrid dawGrid;
     DawPort dawPort{ devices, *this };
 
     // Fault state of the Launchpad output. A send failed: the device may be gone (set until a send
     // succeeds or the output is opened afresh). Gone: the device list lost it, nothing is sent.
     bool outputMayBeGone = false;
     bool outputGone = false;
-    std::vector<LedMessage> mcuQueue;
+    std::vector<LedMessage> dawQueue;
     LedFrame dawPicture{};
     juce::String lastOutputId;
     std::vector<LedMessage> takeoverBody;
     int takeoverCountdown = 0;
     int rateTicks = 0;
     int audioSent = 0;
-    int mcuSent = 0;
+    int dawSent = 0;
     bool isShutDown = false;
 
     // The transports' counts as last acted on: late cycles as repainted, dropped input as logged.
@@ -166,7 +167,7 @@ private:
     uint64_t lateCyclesLogged = 0;
 
     // Reused every tick so that DAW mode allocates nothing while running.
-    juce::MidiBuffer mcuBuffer;
+    juce::MidiBuffer dawBuffer;
 
     DeviceListWatcher deviceListWatcher{ *this };
 

@@ -162,33 +162,52 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     syncParameters();
 
     const auto measured = std::min (buffer.getNumChannels(), 2);
-    const auto numSamples = buffer.getNumSamples();
+    applyBoost (buffer, measured);
 
+    const auto mono = monoValue->load() > 0.5f;
+
+    if (mono)
+        mixToMono (buffer, measured);
+
+    measure (buffer, measured);
+    buffer.clear();
+    compose (buffer.getNumSamples(), measured, mono);
+}
+
+void AppProcessor::applyBoost (juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
     if (boostDb > 0.0f && ! buffer.hasBeenCleared())
     {
         const auto gain = std::pow (10.0f, boostDb / 20.0f);
 
-        for (int c = 0; c < measured; ++c)
-            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, numSamples);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, buffer.getNumSamples());
     }
+}
 
-    const auto mono = monoValue->load() > 0.5f;
+void AppProcessor::mixToMono (juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    if (channels != 2 || buffer.hasBeenCleared())
+        return;
 
-    if (measured == 2 && mono && ! buffer.hasBeenCleared())
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
 
-        for (int i = 0; i < numSamples; ++i)
-            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
-    }
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+}
 
-    if (numSamples > 0)
-        for (int c = 0; c < measured; ++c)
-            meter.processChannel (c, buffer.getReadPointer (c), numSamples);
+void AppProcessor::measure (const juce::AudioBuffer<float>& buffer, int channels)
+{
+    if (buffer.getNumSamples() <= 0)
+        return;
 
-    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        meter.processChannel (c, buffer.getReadPointer (c), buffer.getNumSamples());
+}
 
+void AppProcessor::compose (int numSamples, int channels, bool mono)
+{
     if (lastStyle == MeterStyle::butterfly)
         trail.advance (meter, getSampleRate(), numSamples);
 
@@ -214,7 +233,7 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     if (grid.shouldRenderFrame (getSampleRate(), numSamples))
     {
-        MeterLayout::render (grid.current, lastStyle, meter, trail, lastOrientation, measured, mono);
+        MeterLayout::render (grid.current, lastStyle, meter, trail, lastOrientation, channels, mono);
         grid.diff (blockMessages);
     }
 

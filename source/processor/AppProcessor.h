@@ -133,6 +133,16 @@ public:
 private:
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
+    // The steps of processBlock, in order; audio thread. The boost and the mono sum change the
+    // block only where the audio is measured, the first two channels.
+    void applyBoost (juce::AudioBuffer<float>& buffer, int channels) noexcept;
+    void mixToMono (juce::AudioBuffer<float>& buffer, int channels) noexcept;
+    void measure (const juce::AudioBuffer<float>& buffer, int channels);
+
+    /** Lays out the frame of the meter (and the trail) for the Launchpad and queues what changed,
+        or the reset when one was asked for. */
+    void compose (int numSamples, int channels, bool mono);
+
     /** Queues the block's messages; when they do not all fit, asks again for what they carried
         (a full repaint, and the reset if they held one). */
     void handOver (bool resets) noexcept;

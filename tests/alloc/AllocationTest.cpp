@@ -508,7 +508,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
     options.millisecondsBeforeSaving = -1;
     juce::TemporaryFile settingsFile (".mcu");
     juce::PropertiesFile settings (settingsFile.getFile(), options);
-    settings.setValue (glim::LaunchpadEngine::mcuPortNameKey, "DAW Out");
+    settings.setValue (glim::LaunchpadEngine::dawPortNameKey, "DAW Out");
 
     glim::AppProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, blockSize);

@@ -59,7 +59,7 @@ TEST (AppEditorControls, BothModesShowUntilTheFirstTickThenOnlyTheCurrentOne)
             EXPECT_EQ (control->isVisible(), mode == 1) << "mode " << mode << " after the tick";
 
         EXPECT_EQ (a.audioTab().isSelected(), mode == 0);
-        EXPECT_EQ (a.mcuTab().isSelected(), mode == 1);
+        EXPECT_EQ (a.dawTab().isSelected(), mode == 1);
         EXPECT_EQ (a.launchpadLabel().findColour (juce::Label::textColourId), accent);
     }
 }
@@ -71,14 +71,14 @@ TEST (AppEditorControls, TabsChangeTheModeAndTheNextTickFollows)
     auto& a = *f.access;
     editor.timerCallback();
 
-    a.mcuTab().onClick();
+    a.dawTab().onClick();
     EXPECT_EQ (f.parameter (glim::ParamIds::mode), 1.0f);
     EXPECT_FALSE (a.portCombo().isVisible()) << "visibility waits for the tick";
 
     editor.timerCallback();
     EXPECT_TRUE (a.portCombo().isVisible());
     EXPECT_FALSE (a.styleCombo().isVisible());
-    EXPECT_TRUE (a.mcuTab().isSelected());
+    EXPECT_TRUE (a.dawTab().isSelected());
     EXPECT_FALSE (a.audioTab().isSelected());
 
     a.audioTab().onClick();

@@ -58,7 +58,7 @@ TEST (AppEditorFocus, SwitchingToTheDawTabAfterAControlLeavesTheChoosersUnfocuse
         SCOPED_TRACE ("after a click on control " + std::to_string ((int) control));
 
         x.clickOn (*clicked[control]);
-        x.clickOn (a.mcuTab());
+        x.clickOn (a.dawTab());
         ASSERT_EQ (x.f.parameter (glim::ParamIds::mode), 1.0f);
         ASSERT_TRUE (a.portCombo().isShowing());
 

@@ -40,7 +40,7 @@ TEST (AppEditorLayout, AudioColumnAndTabsAtDefaultSize)
                              { "mono", &a.monoButton(), { 46, 330, 100, 40 } },
                              { "settings", &a.audioSettingsButton(), { 14, 403, 164, 28 } },
                              { "audio tab", &a.audioTab(), { 192, 0, 224, 36 } },
-                             { "mcu tab", &a.mcuTab(), { 416, 0, 224, 36 } },
+                             { "daw tab", &a.dawTab(), { 416, 0, 224, 36 } },
                          });
     EXPECT_TRUE (a.warningArea().isEmpty());
 }

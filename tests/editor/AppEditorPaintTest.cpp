@@ -296,7 +296,7 @@ TEST (AppEditorPaint, TitleAndTabRules)
     struct Case
     {
         int mode;
-        juce::Colour leftEdgeOfAudioTab, underAudioTab, underMcuTab;
+        juce::Colour leftEdgeOfAudioTab, underAudioTab, underDawTab;
     };
 
     const Case cases[] = { { 0, rule, paper, rule }, { 1, paper, rule, paper } };
@@ -314,7 +314,7 @@ TEST (AppEditorPaint, TitleAndTabRules)
         expectColour (image, 192, 18, c.leftEdgeOfAudioTab);
         expectColour (image, 100, 36, rule);
         expectColour (image, 300, 36, c.underAudioTab);
-        expectColour (image, 500, 36, c.underMcuTab);
+        expectColour (image, 500, 36, c.underDawTab);
         expectColour (image, 192, 200, rule); // the column rule
 
         // A green backslash before the dark name.

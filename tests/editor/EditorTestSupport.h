@@ -27,7 +27,7 @@ public:
     juce::ComboBox& launchpadCombo() { return editor.deviceChoosers.launchpadCombo; }
     juce::Label& launchpadLabel() { return editor.deviceChoosers.launchpadLabel; }
     ModeTab& audioTab() { return editor.audioTab; }
-    ModeTab& mcuTab() { return editor.mcuTab; }
+    ModeTab& dawTab() { return editor.dawTab; }
     juce::TextButton& audioSettingsButton() { return editor.meterControls.audioSettingsButton; }
     juce::ComboBox& styleCombo() { return editor.meterControls.styleCombo; }
     Knob& boostKnob() { return editor.meterControls.boostKnob; }
@@ -144,7 +144,7 @@ public:
     std::unique_ptr<Output> openOutput (const juce::String&) override { return nullptr; }
 };
 
-/** A processor, and services made of fake devices, a temporary MCU settings file, a settable
+/** A processor, and services made of fake devices, a temporary DAW-mode settings file, a settable
     Audio Settings handler and a settable DAW picture; the editor is made on demand. */
 struct EditorFixture
 {

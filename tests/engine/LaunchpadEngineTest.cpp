@@ -238,7 +238,7 @@ TEST_F (EngineFixture, PortMessagesReachTheDawPictureUntilThePortCloses)
     tick();
     EXPECT_EQ (litPads(), 8);
 
-    engine.closeMcuPort();
+    engine.closeDawPort();
     devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x1C));
     tick();
     EXPECT_EQ (litPads(), 8) << "a closed port delivers nothing";
@@ -270,14 +270,14 @@ TEST_F (EngineFixture, OpeningAPortClosesTheOpenOneFirstAndAnEmptyNameOnlyCloses
                                               "switching requires opening the Launchpad as "
                                               "both input and output."));
 
-    engine.openMcuPort ("Port A");
-    engine.openMcuPort ("Port B");
+    engine.openDawPort ("Port A");
+    engine.openDawPort ("Port B");
     EXPECT_EQ (log.take(), juce::StringArray ("MCU port closed: (none)", "MCU input opened: Port A", note,
                                               "MCU port closed: Port A", "MCU input opened: Port B", note));
     EXPECT_EQ (engine.getOpenPortName(), "Port B");
     EXPECT_TRUE (processor.suspended);
 
-    engine.openMcuPort ({});
+    engine.openDawPort ({});
     EXPECT_EQ (log.take(), juce::StringArray ("MCU port closed: Port B"));
     EXPECT_FALSE (engine.isDawMode());
     EXPECT_FALSE (processor.suspended);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             (void) audioSetup->getStringAttribute ("audioOutputDeviceName");
 
         (void) settings.getBoolValue ("shouldMuteInput", true);
-        (void) settings.getValue (glim::LaunchpadEngine::mcuPortNameKey);
+        (void) settings.getValue (glim::LaunchpadEngine::dawPortNameKey);
 
         juce::MemoryBlock state;
 

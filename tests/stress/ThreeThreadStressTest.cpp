@@ -270,7 +270,7 @@ struct StressRun
                 setParameter (processor, glim::ParamIds::mode, pick (3) == 0 ? 0.0f : 1.0f);
                 break;
             case 1:
-                settings.setValue (LaunchpadEngine::mcuPortNameKey, portNames[pick (portNames.size())]);
+                settings.setValue (LaunchpadEngine::dawPortNameKey, portNames[pick (portNames.size())]);
                 break;
             case 2:
             {
