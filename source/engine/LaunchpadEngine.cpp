@@ -149,7 +149,7 @@ void LaunchpadEngine::followTransport (bool rateLineDue)
             meterSource->requestFullRepaint();
 
         if (dawPort.isOpen())
-            mcuGrid.invalidate();
+            dawGrid.invalidate();
     }
 
     if (! rateLineDue)
