@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <semaphore.h>
 
 #include <thread>
@@ -55,7 +56,8 @@ struct JackMidiDevices::Port
 
     // An output's last message, and the client's late cycles when it was sent; the sending
     // thread's, read by the message thread once sending has ended (at the port's close).
-    juce::MidiMessage lastSent;
+    // (A default MidiMessage is an empty SysEx: nothing is sent again before a first send.)
+    std::optional<juce::MidiMessage> lastSent;
     uint64_t lateCyclesAtLastSend = 0;
 };
 
@@ -79,7 +81,7 @@ public:
             || ! port->ring.push (message.getRawData(), (size_t) message.getRawDataSize()))
             return false;
 
-        port->lastSent = message;
+        port->lastSent.emplace (message);
         port->lateCyclesAtLastSend = owner.client.getLateCycleCount();
         return true;
     }
@@ -322,8 +324,8 @@ void JackMidiDevices::drain (Port& port)
 
     // A cycle around the last message ran late and may have lost it (PipeWire drops a late
     // cycle's MIDI): it goes once more, so that a device's last word (the reset at quit) arrives.
-    if (client.getLateCycleCount() != port.lateCyclesAtLastSend && port.lastSent.getRawDataSize() > 0
-        && port.ring.push (port.lastSent.getRawData(), (size_t) port.lastSent.getRawDataSize()))
+    if (port.lastSent.has_value() && client.getLateCycleCount() != port.lateCyclesAtLastSend
+        && port.ring.push (port.lastSent->getRawData(), (size_t) port.lastSent->getRawDataSize()))
         waitUntilDrained (port);
 }
 

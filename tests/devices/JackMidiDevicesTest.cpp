@@ -767,6 +767,20 @@ TEST_F (JackMidiDevicesWithServer, LastMessageAroundALateCycleIsSentOnceMoreAtTh
         EXPECT_EQ (log.received.back().bytes, (Bytes{ 0xB0, 0x00, 0x00 }));
     }
 
+    // An output that never sent anything has nothing to send again.
+    {
+        auto output = devices.openOutput ("Launchpad S:in");
+        ASSERT_NE (output, nullptr);
+        log.update();
+        log.received.clear();
+        const auto lateBefore = client.getLateCycleCount();
+        late.lateByMs.store (43);
+        ASSERT_TRUE (dispatchMessagesUntil ([&] { return client.getLateCycleCount() != lateBefore; }));
+        output.reset();
+        dispatchMessagesUntil ([&] { return ! log.update().empty(); }, 300);
+        EXPECT_TRUE (log.received.empty()) << "the silent output's close sent something";
+    }
+
     client.removeProcessor (late);
 }
 
