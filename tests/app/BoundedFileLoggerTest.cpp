@@ -263,6 +263,43 @@ TEST (BoundedFileLogger, CutThatCannotWriteItsCopyKeepsTheLogAndTriesAgainOnlyAf
     EXPECT_TRUE (areConsecutiveNumberedLines (lines));
 }
 
+TEST (BoundedFileLogger, CutThatWorksAgainAfterFailedOnesKeepsTheLogWithinTheLimitOnceMore)
+{
+    TempLog log;
+    constexpr juce::int64 maxBytes = 16 * 1024, keepBytes = 4 * 1024;
+
+    // The copy's place is taken by a folder, so the first cuts fail and push the next try on.
+    const auto copy = log.file.getSiblingFile (log.file.getFileName() + ".cut");
+    ASSERT_TRUE (copy.getChildFile ("in the way").create());
+
+    BoundedFileLogger logger (log.file, "=== started ===", maxBytes, keepBytes);
+    int next = 0;
+
+    while (! log.file.loadFileAsString().contains ("WARNING: log not cut"))
+    {
+        ASSERT_LT (next, 1000) << "no cut was tried";
+        logger.logMessage (numberedLine (next++));
+    }
+
+    // Once the copy can be written, the next try cuts; from then on every cut comes at the limit
+    // again, not a keepBytes past wherever the failed try left it.
+    ASSERT_TRUE (copy.deleteRecursively());
+
+    while (log.file.getSize() > keepBytes + 64)
+    {
+        ASSERT_LT (next, 2000) << "the log was never cut";
+        logger.logMessage (numberedLine (next++));
+    }
+
+    for (const auto last = next + 5 * (int) (maxBytes / 64); next < last; ++next)
+    {
+        logger.logMessage (numberedLine (next));
+        ASSERT_LE (log.file.getSize(), maxBytes + 64) << "line " << next;
+    }
+
+    EXPECT_TRUE (log.file.loadFileAsString().trimEnd().endsWith (numberedLine (next - 1)));
+}
+
 namespace
 {
 /**
