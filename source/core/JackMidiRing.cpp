@@ -77,6 +77,15 @@ bool JackMidiRing::push (const uint8_t* data, size_t size) noexcept
     return true;
 }
 
+bool JackMidiRing::pushAll (const juce::MidiBuffer& messages) noexcept
+{
+    for (const auto event : messages)
+        if (! push (event.data, (size_t) event.numBytes))
+            return false;
+
+    return true;
+}
+
 size_t JackMidiRing::peek (uint8_t* destination) const noexcept
 {
     const auto read = readPosition.load (std::memory_order_relaxed);

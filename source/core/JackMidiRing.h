@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -34,6 +35,10 @@ public:
 
     /** Appends a message; false when it is empty, too long or does not fit in the free space. */
     bool push (const uint8_t* data, size_t size) noexcept;
+
+    /** Appends the messages in order up to the first that push refuses, and none after it: a
+        shorter one that would still fit must not overtake it. False when one was refused. */
+    bool pushAll (const juce::MidiBuffer& messages) noexcept;
 
     /** Copies the oldest message to destination (maxMessageSize bytes) without removing it;
         returns its size, or 0 when the ring is empty. */

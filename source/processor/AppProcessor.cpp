@@ -245,12 +245,7 @@ void AppProcessor::handOver (bool resets) noexcept
     if (blockMessages.isEmpty())
         return;
 
-    bool allQueued = true;
-
-    for (const auto event : blockMessages)
-        if (! (allQueued = outgoing.push (event.data, (size_t) event.numBytes)))
-            break;
-
+    const bool allQueued = outgoing.pushAll (blockMessages);
     wakeSignal.fire();
 
     if (allQueued)

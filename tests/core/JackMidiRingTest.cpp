@@ -90,6 +90,33 @@ TEST (JackMidiRing, FullRingRefusesWholeMessagesAndTakesMoreOnceDrained)
     }
 }
 
+TEST (JackMidiRing, PushAllStopsAtTheFirstRefusedMessageSoThatNoLaterOneOvertakesIt)
+{
+    // 128 bytes of room: two fillers of 55 bytes with their headers leave 10, too few for an
+    // eight-byte message (12 with its header) but enough for a three-byte one (7).
+    JackMidiRing ring (64);
+    const std::vector<uint8_t> filler (55, 0x22);
+    ASSERT_TRUE (ring.push (filler.data(), filler.size()));
+    ASSERT_TRUE (ring.push (filler.data(), filler.size()));
+
+    const uint8_t longer[] = { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x00, 0xF7 };
+    const uint8_t shorter[] = { 0x90, 0x00, 0x3C };
+    juce::MidiBuffer block;
+    block.addEvent (longer, (int) sizeof (longer), 0);
+    block.addEvent (shorter, (int) sizeof (shorter), 0);
+
+    EXPECT_FALSE (ring.pushAll (block));
+    EXPECT_EQ (popNext (ring), filler);
+    EXPECT_EQ (popNext (ring), filler);
+    EXPECT_TRUE (ring.isEmpty()) << "a message after the refused one was queued";
+
+    // With room for both, both go in, in order.
+    EXPECT_TRUE (ring.pushAll (block));
+    EXPECT_EQ (popNext (ring), std::vector<uint8_t> (std::begin (longer), std::end (longer)));
+    EXPECT_EQ (popNext (ring), std::vector<uint8_t> (std::begin (shorter), std::end (shorter)));
+    EXPECT_TRUE (ring.isEmpty());
+}
+
 TEST (JackMidiRing, RefusesEmptyAndOverlongMessages)
 {
     JackMidiRing ring (4 * JackMidiRing::maxMessageSize);
