@@ -373,3 +373,25 @@ TEST (BoundedFileLogger, FullDiskLeavesTheOldLogWholeAndTheLoggerRunning)
         EXPECT_FALSE (log.file.getSiblingFile (log.file.getFileName() + ".cut").exists());
     }
 }
+
+TEST (BoundedFileLogger, CopyThatCameOutShortThoughEveryWriteSucceededIsNeverRenamedOverTheLog)
+{
+    // A copy smaller than the stream's buffer is written by the flush, and a flush whose write
+    // stops short at the file size limit reports nothing (JUCE's flush drops the count): only
+    // the size compare before the rename sees that the copy lacks its end.
+    constexpr juce::int64 maxBytes = 16 * 1024, keepBytes = 8 * 1024;
+    constexpr rlim_t limit = 4 * 1024;
+    constexpr int existingLines = 320; // 20 KiB
+
+    TempLog log;
+    const auto status = runWithFileSizeLimit (log.file, existingLines, 50, maxBytes, keepBytes, limit);
+
+    ASSERT_TRUE (WIFEXITED (status)) << "the logger's process ended by signal " << WTERMSIG (status);
+    ASSERT_EQ (WEXITSTATUS (status), 0);
+
+    const auto lines = linesOf (log.file);
+    EXPECT_EQ (lines.size(), existingLines) << "the old log is no longer whole";
+    EXPECT_EQ (lines[0], numberedLine (0));
+    EXPECT_TRUE (areConsecutiveNumberedLines (lines));
+    EXPECT_FALSE (log.file.getSiblingFile (log.file.getFileName() + ".cut").exists());
+}
