@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 
 #include "app/AudioDeviceKeeper.h"
+#include "app/AudioSetupXml.h"
 #include "app/SettingsFileGuard.h"
 #include "core/LogLine.h"
 #include "core/ProductInfo.h"
@@ -163,8 +164,8 @@ void AppSession::applyAudioDeviceOverride (const CommandLine::Overrides& overrid
         if (candidate->getTypeName().equalsIgnoreCase (typeName))
             type = candidate;
 
-    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-    setup->setAttribute ("deviceType", type != nullptr ? type->getTypeName() : typeName);
+    auto setup = std::make_unique<juce::XmlElement> (AudioSetupXml::tag);
+    setup->setAttribute (AudioSetupXml::deviceType, type != nullptr ? type->getTypeName() : typeName);
 
     // A device may offer only inputs or only outputs (a JACK client with capture ports only):
     // the name goes where the type lists it, and to both sides when it lists it nowhere yet.
@@ -180,8 +181,8 @@ void AppSession::applyAudioDeviceOverride (const CommandLine::Overrides& overrid
             isInput = isOutput = true;
     }
 
-    setup->setAttribute ("audioInputDeviceName", isInput ? deviceName : juce::String());
-    setup->setAttribute ("audioOutputDeviceName", isOutput ? deviceName : juce::String());
+    setup->setAttribute (AudioSetupXml::inputDeviceName, isInput ? deviceName : juce::String());
+    setup->setAttribute (AudioSetupXml::outputDeviceName, isOutput ? deviceName : juce::String());
 
     deviceManager.closeAudioDevice();
     deviceManager.initialise (pluginHolder->getNumInputChannels(), pluginHolder->getNumOutputChannels(),
