@@ -9,11 +9,6 @@ namespace glim
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 // The rate line's fields of DAW mode keep "mcu": the words the log has always had there.
 constexpr const char* dawSentLabel = " mcu=";
 constexpr const char* dawQueueLabel = " mcu_queue=";
