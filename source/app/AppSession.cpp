@@ -23,15 +23,6 @@ namespace
 // The JACK client of the session being made, for the device types the holder's device manager
 // needs before it initialises (see createPluginFilter). One session at a time, as one holder.
 JackClient* jackClientOfNewSession = nullptr;
-
-bool lists (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& nameOrIdentifier)
-{
-    for (const auto& device : devices)
-        if (device.name == nameOrIdentifier || device.identifier == nameOrIdentifier)
-            return true;
-
-    return false;
-}
 } // namespace
 
 juce::PropertiesFile::Options AppSession::makeSettingsOptions (const juce::String& suffix, bool save)
@@ -209,7 +200,7 @@ void AppSession::applyDeviceOverrides (const CommandLine::Overrides& overrides)
     {
         const juce::String name (*overrides.dawPort);
 
-        if (! lists (midiDevices->getInputDevices(), name))
+        if (! MidiDevices::listsNameOrIdentifier (midiDevices->getInputDevices(), name))
             appLog ("WARNING: DAW port \"" + name + "\" is not there; it is opened when it appears");
 
         dawSettings->setValue (LaunchpadEngine::dawPortNameKey, name);

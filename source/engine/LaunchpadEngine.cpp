@@ -15,12 +15,6 @@ constexpr const char* dawQueueLabel = " mcu_queue=";
 // DAW mode's name in the send failure's line keeps "MCU", as the log has always written it.
 constexpr const char* dawModeLogName = "MCU";
 
-bool isListed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
-{
-    return std::any_of (list.begin(), list.end(),
-                        [&] (const juce::MidiDeviceInfo& info) { return info.identifier == identifier; });
-}
-
 /** Sends every message of the range at once, counting each that went out; stops at the first
     failed send and returns false. */
 bool sendAll (MidiDevices::Output& output, std::vector<LedMessage>::const_iterator first,
@@ -327,7 +321,7 @@ void LaunchpadEngine::deviceListChanged()
     dawPort.deviceListChanged();
 
     // The DAW quit: the tick's retry opens the port again when it is back.
-    if (dawPort.isOpen() && ! isListed (devices.getInputDevices(), dawPort.getIdentifier()))
+    if (dawPort.isOpen() && ! MidiDevices::lists (devices.getInputDevices(), dawPort.getIdentifier()))
         closeDawPort();
 }
 
@@ -336,7 +330,7 @@ void LaunchpadEngine::followChosenOutput()
     if (lastOutputId.isEmpty())
         return;
 
-    if (! isListed (devices.getOutputDevices(), lastOutputId))
+    if (! MidiDevices::lists (devices.getOutputDevices(), lastOutputId))
     {
         if (! outputGone)
         {
