@@ -73,6 +73,8 @@ AppProcessor::AppProcessor()
     , bounceValue (parameters.getRawParameterValue (ParamIds::bounce))
 {
     grid.frameRate = 60.0f;
+    // Not dead though prepareToPlay sets the range again: the editor paints the meter with this
+    // range until audio runs (and its tests paint a processor never prepared).
     meter.setRange (-23.0f, ceilingDb);
     trail.stepMs = 100.0f;
     trail.spanMs = 400.0f;
