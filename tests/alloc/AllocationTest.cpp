@@ -3,8 +3,8 @@
 // ticks (the engine's 8 ms one, the shown editor's 16 ms one): no heap allocation; the crash
 // report: no allocation and no lock of its own. Every allocation and mutex lock made on a thread
 // while `watching` is set on it is counted.
-#include "app/AppLog.h"
 #include "app/BoundedFileLogger.h"
+#include "app/CrashReport.h"
 #include "devices/JackAudioDeviceType.h"
 #include "devices/JackMidiDevices.h"
 #include "editor/AppEditor.h"

@@ -1,6 +1,6 @@
-#include "app/AppLog.h"
-
 #include "app/BoundedFileLogger.h"
+#include "app/CrashReport.h"
+#include "core/LogLine.h"
 
 #include <gtest/gtest.h>
 
