@@ -1,6 +1,6 @@
 #include "devices/JackMidiDevices.h"
 
-#include "core/JackMidiRing.h"
+#include "core/MidiMessageRing.h"
 #include "core/LogLine.h"
 
 #include <jack/jack.h>
@@ -35,7 +35,7 @@ struct JackMidiDevices::Port
     const juce::String shortName;
     const juce::String target;
     const bool isOutput;
-    JackMidiRing ring;
+    MidiMessageRing ring;
 
     // Posted by the process callback when an input received something (sem_post never blocks).
     sem_t arrived;
@@ -114,7 +114,7 @@ public:
             return;
 
         // Like a device opened just now: what arrived before the start is not delivered.
-        uint8_t stale[JackMidiRing::maxMessageSize];
+        uint8_t stale[MidiMessageRing::maxMessageSize];
         while (port->ring.peek (stale) > 0)
             port->ring.pop();
 
@@ -131,7 +131,7 @@ public:
 private:
     void run() override
     {
-        uint8_t bytes[JackMidiRing::maxMessageSize];
+        uint8_t bytes[MidiMessageRing::maxMessageSize];
 
         while (! threadShouldExit())
         {
@@ -562,7 +562,7 @@ void JackMidiDevices::jackGraphChanged()
 
 void JackMidiDevices::process (uint32_t frames) noexcept
 {
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
 
     for (auto& slot : slots)
     {

@@ -270,7 +270,7 @@ void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
         into.reserve (mostMessages);
 
     into.clear();
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
 
     for (size_t size; (size = outgoing.peek (bytes)) > 0; outgoing.pop())
         into.push_back (LedMessage::fromData (bytes, (int) size));

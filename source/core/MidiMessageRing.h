@@ -23,15 +23,15 @@ namespace glim
     allocate, lock or log. The constructor allocates the buffer and runs on any thread before
     both start.
 */
-class JackMidiRing
+class MidiMessageRing
 {
 public:
     /** Longest message a ring carries; longer ones are refused by push. */
     static constexpr size_t maxMessageSize = 1024;
 
     /** Room for at least capacityBytes of messages with their size headers. */
-    explicit JackMidiRing (size_t capacityBytes);
-    ~JackMidiRing();
+    explicit MidiMessageRing (size_t capacityBytes);
+    ~MidiMessageRing();
 
     /** Appends a message; false when it is empty, too long or does not fit in the free space. */
     bool push (const uint8_t* data, size_t size) noexcept;
@@ -64,7 +64,7 @@ private:
     std::atomic<size_t> writePosition{ 0 };
     std::atomic<size_t> readPosition{ 0 };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackMidiRing)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMessageRing)
 };
 
 } // namespace glim
