@@ -30,6 +30,8 @@
 #include <new>
 #include <vector>
 
+using namespace glim::testing_support;
+
 extern "C"
 {
     void* __real_malloc (size_t);
@@ -525,7 +527,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
 
     // Shown in a window that paints what it is asked to, as the app's window does (JUCE's own X11
     // window may grow its list of areas to paint when the display falls behind: not the tick's doing).
-    image_test::TestWindow window (editor);
+    TestWindow window (editor);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

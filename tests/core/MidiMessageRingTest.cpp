@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace glim::testing_support;
+
 using glim::MidiMessageRing;
 
 namespace

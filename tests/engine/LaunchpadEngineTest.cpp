@@ -10,6 +10,8 @@
 
 #include <thread>
 
+using namespace glim::testing_support;
+
 using glim::LaunchpadEngine;
 using glim::LedMessage;
 
