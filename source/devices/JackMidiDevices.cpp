@@ -246,11 +246,7 @@ juce::Array<juce::MidiDeviceInfo> JackMidiDevices::listPorts (unsigned long flag
 
 bool JackMidiDevices::portExists (const juce::String& fullName, unsigned long flags) const
 {
-    for (const auto& info : listPorts (flags))
-        if (info.identifier == fullName)
-            return true;
-
-    return false;
+    return lists (listPorts (flags), fullName);
 }
 
 bool JackMidiDevices::isConnected (const Port& port) const
