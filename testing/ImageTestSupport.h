@@ -11,7 +11,7 @@
 
 #include <cstdlib>
 
-namespace image_test
+namespace glim::testing_support
 {
 
 // Written out again rather than taken from the application, so that a wrong value there fails here.
@@ -119,4 +119,4 @@ inline void tolerateXErrors()
     juce::ignoreUnused (installed);
 }
 
-} // namespace image_test
+} // namespace glim::testing_support

@@ -73,7 +73,7 @@ uint32_t JackStandIn::getFrameTime() const
 std::vector<JackStandIn::Received> JackStandIn::takeReceived()
 {
     std::vector<Received> result;
-    uint8_t record[JackMidiRing::maxMessageSize];
+    uint8_t record[MidiMessageRing::maxMessageSize];
 
     for (size_t size; (size = incoming.peek (record)) > sizeof (uint32_t); incoming.pop())
     {
@@ -162,14 +162,14 @@ int JackStandIn::processCallback (uint32_t frames, void* context) noexcept
     {
         auto* buffer = jack_port_get_buffer (self.midiIn, frames);
         const auto count = jack_midi_get_event_count (buffer);
-        uint8_t record[JackMidiRing::maxMessageSize];
+        uint8_t record[MidiMessageRing::maxMessageSize];
 
         for (uint32_t i = 0; i < count; ++i)
         {
             jack_midi_event_t event;
 
             if (jack_midi_event_get (&event, buffer, i) != 0
-                || event.size > JackMidiRing::maxMessageSize - sizeof (uint32_t))
+                || event.size > MidiMessageRing::maxMessageSize - sizeof (uint32_t))
                 continue;
 
             const uint32_t frame = cycleStart + event.time;
@@ -185,7 +185,7 @@ int JackStandIn::processCallback (uint32_t frames, void* context) noexcept
     {
         auto* buffer = jack_port_get_buffer (self.midiOut, frames);
         jack_midi_clear_buffer (buffer);
-        uint8_t bytes[JackMidiRing::maxMessageSize];
+        uint8_t bytes[MidiMessageRing::maxMessageSize];
 
         for (size_t size; (size = self.outgoing.peek (bytes)) > 0; self.outgoing.pop())
             if (jack_midi_event_write (buffer, 0, bytes, size) != 0)

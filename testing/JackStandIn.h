@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JackMidiRing.h"
+#include "core/MidiMessageRing.h"
 
 #include <atomic>
 #include <cstdint>
@@ -84,8 +84,8 @@ private:
     _jack_port* midiOut = nullptr;
     std::vector<_jack_port*> audioOuts;
 
-    JackMidiRing incoming{ 1 << 18 };
-    JackMidiRing outgoing{ 1 << 14 };
+    MidiMessageRing incoming{ 1 << 18 };
+    MidiMessageRing outgoing{ 1 << 14 };
     std::atomic<uint32_t> incomingDropped{ 0 };
 
     double phaseStep = 0.0;

@@ -30,7 +30,7 @@ void JackTestServer::start (const juce::String& serverName, int sampleRate, int 
     const auto rate = juce::String (sampleRate);
     const auto frames = juce::String (period);
     // JACK's own client timeout is 500 ms; a slowed build gets more before it drops a client.
-    const auto timeout = juce::String (500 * waitScale);
+    const auto timeout = juce::String (500 * testing_support::waitScale);
     pid = fork();
 
     if (pid == 0)

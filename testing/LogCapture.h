@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+namespace glim::testing_support
+{
+
 /** Collects the lines written to JUCE's logger while it exists, without appLog's time stamp. */
 class LogCapture : public juce::Logger
 {
@@ -38,3 +41,5 @@ private:
     std::mutex lock;
     juce::StringArray lines;
 };
+
+} // namespace glim::testing_support

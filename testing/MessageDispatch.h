@@ -11,6 +11,9 @@ namespace juce::detail
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
 
+namespace glim::testing_support
+{
+
 /** Runs the message queue until the condition holds or the time is up (scaled by waitScale);
     returns the condition. Message thread. */
 template <typename Condition>
@@ -47,3 +50,5 @@ inline void dispatchWaitingMessages (int limit = 16)
     {
     }
 }
+
+} // namespace glim::testing_support

@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace glim::testing_support
+{
+
 /** A block whose every channel alternates between +magnitude and -magnitude: a steady peak. */
 inline juce::AudioBuffer<float> alternatingBlock (int numChannels, int numSamples, float magnitude)
 {
@@ -13,3 +16,5 @@ inline juce::AudioBuffer<float> alternatingBlock (int numChannels, int numSample
 
     return buffer;
 }
+
+} // namespace glim::testing_support

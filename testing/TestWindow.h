@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-namespace image_test
+namespace glim::testing_support
 {
 
 class TestWindow : public juce::Component
@@ -22,7 +22,7 @@ public:
     explicit TestWindow (juce::Component& content)
     {
         // The mouse cursor is set on a native window: a hidden one stands in for this one's.
-        image_test::tolerateXErrors();
+        tolerateXErrors();
         nativeStandIn.addToDesktop (0);
         addAndMakeVisible (content);
         setBounds (content.getLocalBounds());
@@ -179,4 +179,4 @@ private:
     juce::RectangleList<int> lastPainted;
 };
 
-} // namespace image_test
+} // namespace glim::testing_support

@@ -12,8 +12,11 @@
 /** How much longer a wait may take in this build: ThreadSanitizer slows threads down several
     times over, and a deadline that a Release build meets with room to spare would be missed
     (the tests' waits, the test JACK servers' client timeout). */
+namespace glim::testing_support
+{
 #ifdef GLIMMERBAR_SLOW_SANITIZER
 constexpr int waitScale = 10;
 #else
 constexpr int waitScale = 1;
 #endif
+} // namespace glim::testing_support

@@ -377,9 +377,7 @@ void ScenarioRunner::addDevice (const juce::String& id, const juce::String& name
         // An unplugged device may come back, as the same kind of device.
         const auto present = isOutput ? devices.getOutputDevices() : devices.getInputDevices();
         const bool sameKind = isOutput ? devices.isOutput (id) : devices.isInput (id);
-        const bool plugged =
-            std::any_of (present.begin(), present.end(),
-                         [&] (const juce::MidiDeviceInfo& info) { return info.identifier == id; });
+        const bool plugged = glim::MidiDevices::lists (present, id);
 
         if (! sameKind || plugged)
             throw ScenarioError ("device ID \"" + id + "\" is already in use");

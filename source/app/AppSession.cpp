@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 
 #include "app/AudioDeviceKeeper.h"
+#include "app/AudioSetupXml.h"
 #include "app/SettingsFileGuard.h"
 #include "core/LogLine.h"
 #include "core/ProductInfo.h"
@@ -22,15 +23,6 @@ namespace
 // The JACK client of the session being made, for the device types the holder's device manager
 // needs before it initialises (see createPluginFilter). One session at a time, as one holder.
 JackClient* jackClientOfNewSession = nullptr;
-
-bool lists (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& nameOrIdentifier)
-{
-    for (const auto& device : devices)
-        if (device.name == nameOrIdentifier || device.identifier == nameOrIdentifier)
-            return true;
-
-    return false;
-}
 } // namespace
 
 juce::PropertiesFile::Options AppSession::makeSettingsOptions (const juce::String& suffix, bool save)
@@ -163,8 +155,8 @@ void AppSession::applyAudioDeviceOverride (const CommandLine::Overrides& overrid
         if (candidate->getTypeName().equalsIgnoreCase (typeName))
             type = candidate;
 
-    auto setup = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-    setup->setAttribute ("deviceType", type != nullptr ? type->getTypeName() : typeName);
+    auto setup = std::make_unique<juce::XmlElement> (AudioSetupXml::tag);
+    setup->setAttribute (AudioSetupXml::deviceType, type != nullptr ? type->getTypeName() : typeName);
 
     // A device may offer only inputs or only outputs (a JACK client with capture ports only):
     // the name goes where the type lists it, and to both sides when it lists it nowhere yet.
@@ -180,8 +172,8 @@ void AppSession::applyAudioDeviceOverride (const CommandLine::Overrides& overrid
             isInput = isOutput = true;
     }
 
-    setup->setAttribute ("audioInputDeviceName", isInput ? deviceName : juce::String());
-    setup->setAttribute ("audioOutputDeviceName", isOutput ? deviceName : juce::String());
+    setup->setAttribute (AudioSetupXml::inputDeviceName, isInput ? deviceName : juce::String());
+    setup->setAttribute (AudioSetupXml::outputDeviceName, isOutput ? deviceName : juce::String());
 
     deviceManager.closeAudioDevice();
     deviceManager.initialise (pluginHolder->getNumInputChannels(), pluginHolder->getNumOutputChannels(),
@@ -208,7 +200,7 @@ void AppSession::applyDeviceOverrides (const CommandLine::Overrides& overrides)
     {
         const juce::String name (*overrides.dawPort);
 
-        if (! lists (midiDevices->getInputDevices(), name))
+        if (! MidiDevices::listsNameOrIdentifier (midiDevices->getInputDevices(), name))
             appLog ("WARNING: DAW port \"" + name + "\" is not there; it is opened when it appears");
 
         dawSettings->setValue (LaunchpadEngine::dawPortNameKey, name);

@@ -33,16 +33,13 @@ AppWindow::AppWindow (AppSession& sessionToShow)
         services.openAudioSettings = [this] { launchAudioSettingsDialog (session.getDeviceManager()); };
         services.dawPicture = [this] { return session.getEngine().getDawPicture(); };
         content->editor = std::make_unique<AppEditor> (*processor, std::move (services));
-
-        if (content->editor != nullptr)
-        {
-            content->addAndMakeVisible (*content->editor);
-            content->setSize (content->editor->getWidth(), content->editor->getHeight());
-        }
+        content->addAndMakeVisible (*content->editor);
+        content->setSize (content->editor->getWidth(), content->editor->getHeight());
     }
-
-    if (content->editor == nullptr)
+    else
+    {
         content->setSize (440, 240);
+    }
 
     // Switch to the native title bar before sizing the window around the content: switching
     // afterwards keeps the outer size of JUCE's own title bar and stretches the content.

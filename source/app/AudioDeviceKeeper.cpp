@@ -1,5 +1,6 @@
 #include "app/AudioDeviceKeeper.h"
 
+#include "app/AudioSetupXml.h"
 #include "core/LogLine.h"
 #include "devices/JackAudioDeviceType.h"
 
@@ -13,16 +14,16 @@ struct SavedNames
     juce::String type, input, output;
 };
 
-// The element's attributes as JUCE's device manager writes and reads them.
 SavedNames readSaved (const juce::XmlElement& setup)
 {
-    const auto both = setup.getStringAttribute ("audioDeviceName");
+    const auto both = setup.getStringAttribute (AudioSetupXml::bothDevicesName);
 
     if (both.isNotEmpty())
-        return { setup.getStringAttribute ("deviceType"), both, both };
+        return { setup.getStringAttribute (AudioSetupXml::deviceType), both, both };
 
-    return { setup.getStringAttribute ("deviceType"), setup.getStringAttribute ("audioInputDeviceName"),
-             setup.getStringAttribute ("audioOutputDeviceName") };
+    return { setup.getStringAttribute (AudioSetupXml::deviceType),
+             setup.getStringAttribute (AudioSetupXml::inputDeviceName),
+             setup.getStringAttribute (AudioSetupXml::outputDeviceName) };
 }
 } // namespace
 

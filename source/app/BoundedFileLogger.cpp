@@ -209,6 +209,8 @@ juce::Result BoundedFileLogger::replaceWithCopy (const juce::File& copy, juce::i
         expected += now - snapshot;
     }
 
+    // Not redundant with the checked writes: a write that JUCE's flush stops short (at a file
+    // size limit) is counted as whole, and only the file's size shows it.
     if (copy.getSize() != expected)
         return discard (copy, copy.getFileName() + " came out short");
 

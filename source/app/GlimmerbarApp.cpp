@@ -1,13 +1,14 @@
 #include "app/GlimmerbarApp.h"
 
-#include "app/AppLog.h"
 #include "app/AppSession.h"
 #include "app/AppWindow.h"
 #include "app/BoundedFileLogger.h"
+#include "app/CrashReport.h"
 #include "app/DisplayCheck.h"
 #include "app/QuitSignalWatcher.h"
 #include "app/ShutdownDeadline.h"
 #include "app/SingleInstanceLock.h"
+#include "core/LogLine.h"
 #include "core/ProductInfo.h"
 
 #include <cstdlib>

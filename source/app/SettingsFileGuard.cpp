@@ -1,6 +1,6 @@
 #include "app/SettingsFileGuard.h"
 
-#include "app/AppLog.h"
+#include "core/LogLine.h"
 #include "core/SavedXmlCheck.h"
 
 namespace glim

@@ -5,6 +5,11 @@
 namespace glim
 {
 
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
 juce::String makeLogStamp (const juce::Time& time)
 {
     return juce::String::formatted ("%02d:%02d:%02d.%03d  ", time.getHours(), time.getMinutes(),

@@ -5,6 +5,10 @@
 namespace glim
 {
 
+/** A log text whose non-ASCII characters (arrows, dashes) are written as UTF-8 bytes: JUCE reads
+    a plain char* as ASCII. */
+juce::String utf8 (const char* text);
+
 /** The time stamp that starts every application log line: "HH:MM:SS.mmm  " (local time). */
 juce::String makeLogStamp (const juce::Time& time);
 

@@ -28,16 +28,6 @@ CombinedMidiDevices::~CombinedMidiDevices()
     system.removeChangeListener (this);
 }
 
-bool CombinedMidiDevices::lists (const juce::Array<juce::MidiDeviceInfo>& devices,
-                                 const juce::String& identifier)
-{
-    for (const auto& device : devices)
-        if (device.identifier == identifier)
-            return true;
-
-    return false;
-}
-
 juce::Array<juce::MidiDeviceInfo> CombinedMidiDevices::getOutputDevices()
 {
     auto devices = system.getOutputDevices();

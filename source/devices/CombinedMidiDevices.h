@@ -64,7 +64,6 @@ public:
     AwaitedLaunchpad chooseLaunchpadOutputByName (const juce::String& name);
 
 private:
-    static bool lists (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void choose (const juce::String& identifier);
     void deviceListChanged();

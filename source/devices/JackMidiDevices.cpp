@@ -1,6 +1,6 @@
 #include "devices/JackMidiDevices.h"
 
-#include "core/JackMidiRing.h"
+#include "core/MidiMessageRing.h"
 #include "core/LogLine.h"
 
 #include <jack/jack.h>
@@ -36,7 +36,7 @@ struct JackMidiDevices::Port
     const juce::String shortName;
     const juce::String target;
     const bool isOutput;
-    JackMidiRing ring;
+    MidiMessageRing ring;
 
     // Posted by the process callback when an input received something (sem_post never blocks).
     sem_t arrived;
@@ -116,7 +116,7 @@ public:
             return;
 
         // Like a device opened just now: what arrived before the start is not delivered.
-        uint8_t stale[JackMidiRing::maxMessageSize];
+        uint8_t stale[MidiMessageRing::maxMessageSize];
         while (port->ring.peek (stale) > 0)
             port->ring.pop();
 
@@ -133,7 +133,7 @@ public:
 private:
     void run() override
     {
-        uint8_t bytes[JackMidiRing::maxMessageSize];
+        uint8_t bytes[MidiMessageRing::maxMessageSize];
 
         while (! threadShouldExit())
         {
@@ -248,11 +248,7 @@ juce::Array<juce::MidiDeviceInfo> JackMidiDevices::listPorts (unsigned long flag
 
 bool JackMidiDevices::portExists (const juce::String& fullName, unsigned long flags) const
 {
-    for (const auto& info : listPorts (flags))
-        if (info.identifier == fullName)
-            return true;
-
-    return false;
+    return lists (listPorts (flags), fullName);
 }
 
 bool JackMidiDevices::isConnected (const Port& port) const
@@ -564,7 +560,7 @@ void JackMidiDevices::jackGraphChanged()
 
 void JackMidiDevices::process (uint32_t frames) noexcept
 {
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
 
     for (auto& slot : slots)
     {

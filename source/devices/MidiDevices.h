@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace glim
@@ -36,6 +37,23 @@ public:
     };
 
     virtual ~MidiDevices() = default;
+
+    /** Whether the list holds a device of that identifier. */
+    static bool lists (const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+    {
+        return std::any_of (devices.begin(), devices.end(),
+                            [&] (const juce::MidiDeviceInfo& device)
+                            { return device.identifier == identifier; });
+    }
+
+    /** Whether the list holds a device of that name or identifier: how users name a device. */
+    static bool listsNameOrIdentifier (const juce::Array<juce::MidiDeviceInfo>& devices,
+                                       const juce::String& text)
+    {
+        return std::any_of (devices.begin(), devices.end(),
+                            [&] (const juce::MidiDeviceInfo& device)
+                            { return device.name == text || device.identifier == text; });
+    }
 
     /** MIDI outputs and inputs, name and identifier, in the system's order. */
     virtual juce::Array<juce::MidiDeviceInfo> getOutputDevices() = 0;

@@ -9,11 +9,6 @@ namespace glim
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 // The port's log lines keep "MCU", the word the log has always used for the DAW port.
 constexpr const char* blockedAsPortText =
     "\" as MCU port \xe2\x80\x94 it is already the Launchpad output device.";

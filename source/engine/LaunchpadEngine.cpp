@@ -9,22 +9,11 @@ namespace glim
 
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
 // The rate line's fields of DAW mode keep "mcu": the words the log has always had there.
 constexpr const char* dawSentLabel = " mcu=";
 constexpr const char* dawQueueLabel = " mcu_queue=";
 // DAW mode's name in the send failure's line keeps "MCU", as the log has always written it.
 constexpr const char* dawModeLogName = "MCU";
-
-bool isListed (const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
-{
-    return std::any_of (list.begin(), list.end(),
-                        [&] (const juce::MidiDeviceInfo& info) { return info.identifier == identifier; });
-}
 
 /** Sends every message of the range at once, counting each that went out; stops at the first
     failed send and returns false. */
@@ -332,7 +321,7 @@ void LaunchpadEngine::deviceListChanged()
     dawPort.deviceListChanged();
 
     // The DAW quit: the tick's retry opens the port again when it is back.
-    if (dawPort.isOpen() && ! isListed (devices.getInputDevices(), dawPort.getIdentifier()))
+    if (dawPort.isOpen() && ! MidiDevices::lists (devices.getInputDevices(), dawPort.getIdentifier()))
         closeDawPort();
 }
 
@@ -341,7 +330,7 @@ void LaunchpadEngine::followChosenOutput()
     if (lastOutputId.isEmpty())
         return;
 
-    if (! isListed (devices.getOutputDevices(), lastOutputId))
+    if (! MidiDevices::lists (devices.getOutputDevices(), lastOutputId))
     {
         if (! outputGone)
         {

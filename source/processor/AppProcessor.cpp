@@ -73,6 +73,8 @@ AppProcessor::AppProcessor()
     , bounceValue (parameters.getRawParameterValue (ParamIds::bounce))
 {
     grid.frameRate = 60.0f;
+    // Not dead though prepareToPlay sets the range again: the editor paints the meter with this
+    // range until audio runs (and its tests paint a processor never prepared).
     meter.setRange (-23.0f, ceilingDb);
     trail.stepMs = 100.0f;
     trail.spanMs = 400.0f;
@@ -245,12 +247,7 @@ void AppProcessor::handOver (bool resets) noexcept
     if (blockMessages.isEmpty())
         return;
 
-    bool allQueued = true;
-
-    for (const auto event : blockMessages)
-        if (! (allQueued = outgoing.push (event.data, (size_t) event.numBytes)))
-            break;
-
+    const bool allQueued = outgoing.pushAll (blockMessages);
     wakeSignal.fire();
 
     if (allQueued)
@@ -273,7 +270,7 @@ void AppProcessor::takeOutgoing (std::vector<LedMessage>& into)
         into.reserve (mostMessages);
 
     into.clear();
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
 
     for (size_t size; (size = outgoing.peek (bytes)) > 0; outgoing.pop())
         into.push_back (LedMessage::fromData (bytes, (int) size));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ButterflyTrail.h"
-#include "core/JackMidiRing.h"
+#include "core/MidiMessageRing.h"
 #include "core/LedGrid.h"
 #include "core/LedMessage.h"
 #include "core/MeterLayout.h"
@@ -170,7 +170,7 @@ private:
     std::atomic<bool> resendAll{ false };
     std::atomic<bool> resetRequested{ false };
 
-    JackMidiRing outgoing{ outgoingBytes };
+    MidiMessageRing outgoing{ outgoingBytes };
 
     WakeSignal wakeSignal;
 

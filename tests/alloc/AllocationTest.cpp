@@ -3,8 +3,8 @@
 // ticks (the engine's 8 ms one, the shown editor's 16 ms one): no heap allocation; the crash
 // report: no allocation and no lock of its own. Every allocation and mutex lock made on a thread
 // while `watching` is set on it is counted.
-#include "app/AppLog.h"
 #include "app/BoundedFileLogger.h"
+#include "app/CrashReport.h"
 #include "devices/JackAudioDeviceType.h"
 #include "devices/JackMidiDevices.h"
 #include "editor/AppEditor.h"
@@ -29,6 +29,8 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+using namespace glim::testing_support;
 
 extern "C"
 {
@@ -525,7 +527,7 @@ TEST (TickResources, EngineAndShownEditorTicksAllocateNothingInSteadyRunning)
 
     // Shown in a window that paints what it is asked to, as the app's window does (JUCE's own X11
     // window may grow its list of areas to paint when the display falls behind: not the tick's doing).
-    image_test::TestWindow window (editor);
+    TestWindow window (editor);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

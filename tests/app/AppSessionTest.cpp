@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glim::testing_support;
+
 using glim::AppSession;
 using glim::SimulatedMidiDevices;
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glim::testing_support;
+
 using glim::AudioDeviceKeeper;
 using glim::JackAudioDevice;
 using glim::JackAudioDeviceType;

@@ -263,6 +263,43 @@ TEST (BoundedFileLogger, CutThatCannotWriteItsCopyKeepsTheLogAndTriesAgainOnlyAf
     EXPECT_TRUE (areConsecutiveNumberedLines (lines));
 }
 
+TEST (BoundedFileLogger, CutThatWorksAgainAfterFailedOnesKeepsTheLogWithinTheLimitOnceMore)
+{
+    TempLog log;
+    constexpr juce::int64 maxBytes = 16 * 1024, keepBytes = 4 * 1024;
+
+    // The copy's place is taken by a folder, so the first cuts fail and push the next try on.
+    const auto copy = log.file.getSiblingFile (log.file.getFileName() + ".cut");
+    ASSERT_TRUE (copy.getChildFile ("in the way").create());
+
+    BoundedFileLogger logger (log.file, "=== started ===", maxBytes, keepBytes);
+    int next = 0;
+
+    while (! log.file.loadFileAsString().contains ("WARNING: log not cut"))
+    {
+        ASSERT_LT (next, 1000) << "no cut was tried";
+        logger.logMessage (numberedLine (next++));
+    }
+
+    // Once the copy can be written, the next try cuts; from then on every cut comes at the limit
+    // again, not a keepBytes past wherever the failed try left it.
+    ASSERT_TRUE (copy.deleteRecursively());
+
+    while (log.file.getSize() > keepBytes + 64)
+    {
+        ASSERT_LT (next, 2000) << "the log was never cut";
+        logger.logMessage (numberedLine (next++));
+    }
+
+    for (const auto last = next + 5 * (int) (maxBytes / 64); next < last; ++next)
+    {
+        logger.logMessage (numberedLine (next));
+        ASSERT_LE (log.file.getSize(), maxBytes + 64) << "line " << next;
+    }
+
+    EXPECT_TRUE (log.file.loadFileAsString().trimEnd().endsWith (numberedLine (next - 1)));
+}
+
 namespace
 {
 /**
@@ -335,4 +372,26 @@ TEST (BoundedFileLogger, FullDiskLeavesTheOldLogWholeAndTheLoggerRunning)
         EXPECT_TRUE (areConsecutiveNumberedLines (lines));
         EXPECT_FALSE (log.file.getSiblingFile (log.file.getFileName() + ".cut").exists());
     }
+}
+
+TEST (BoundedFileLogger, CopyThatCameOutShortThoughEveryWriteSucceededIsNeverRenamedOverTheLog)
+{
+    // A copy smaller than the stream's buffer is written by the flush, and a flush whose write
+    // stops short at the file size limit reports nothing (JUCE's flush drops the count): only
+    // the size compare before the rename sees that the copy lacks its end.
+    constexpr juce::int64 maxBytes = 16 * 1024, keepBytes = 8 * 1024;
+    constexpr rlim_t limit = 4 * 1024;
+    constexpr int existingLines = 320; // 20 KiB
+
+    TempLog log;
+    const auto status = runWithFileSizeLimit (log.file, existingLines, 50, maxBytes, keepBytes, limit);
+
+    ASSERT_TRUE (WIFEXITED (status)) << "the logger's process ended by signal " << WTERMSIG (status);
+    ASSERT_EQ (WEXITSTATUS (status), 0);
+
+    const auto lines = linesOf (log.file);
+    EXPECT_EQ (lines.size(), existingLines) << "the old log is no longer whole";
+    EXPECT_EQ (lines[0], numberedLine (0));
+    EXPECT_TRUE (areConsecutiveNumberedLines (lines));
+    EXPECT_FALSE (log.file.getSiblingFile (log.file.getFileName() + ".cut").exists());
 }

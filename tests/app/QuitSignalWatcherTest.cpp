@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace glim::testing_support;
+
 using glim::QuitSignalWatcher;
 
 namespace

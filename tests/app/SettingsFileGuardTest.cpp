@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+using namespace glim::testing_support;
+
 using glim::SettingsFileGuard;
 
 namespace

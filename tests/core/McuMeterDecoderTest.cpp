@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace glim::testing_support;
+
 using glim::LedGrid;
 using glim::McuMeterDecoder;
 using Column = std::array<uint8_t, 8>;

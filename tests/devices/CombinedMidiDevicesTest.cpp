@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace glim::testing_support;
+
 using glim::CombinedMidiDevices;
 using glim::JackClient;
 using glim::JackMidiDevices;

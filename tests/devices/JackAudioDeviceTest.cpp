@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+using namespace glim::testing_support;
+
 using glim::JackAudioDevice;
 using glim::JackAudioDeviceType;
 using glim::JackClient;

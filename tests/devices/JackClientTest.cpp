@@ -13,6 +13,8 @@
 #include <memory>
 #include <thread>
 
+using namespace glim::testing_support;
+
 using glim::JackClient;
 using glim::JackTestServer;
 

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <unistd.h>
 
+using namespace glim::testing_support;
+
 using glim::JackClient;
 using glim::JackMidiDevices;
 using glim::JackStandIn;
@@ -730,7 +732,9 @@ TEST_F (JackMidiDevicesWithServer, LastMessageAroundALateCycleIsSentOnceMoreAtTh
     {
         log.update();
         return std::count_if (log.received.begin(), log.received.end(),
-                              [] (const auto& m) { return m.bytes == Bytes{ 0xB0, 0x00, 0x00 }; });
+                              [] (const auto& m) {
+                                  return m.bytes == Bytes{ 0xB0, 0x00, 0x00 };
+                              });
     };
 
     for (const bool runLate : { false, true })

@@ -3,7 +3,7 @@
 #include "testing/TestAudio.h"
 
 using namespace editor_test;
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "testing/TestWindow.h"
 
 using namespace editor_test;
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
 using namespace editor_test;
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

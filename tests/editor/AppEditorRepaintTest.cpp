@@ -7,7 +7,7 @@
 #include <cstring>
 
 using namespace editor_test;
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

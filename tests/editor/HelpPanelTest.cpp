@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 using namespace editor_test;
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

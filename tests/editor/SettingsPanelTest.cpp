@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-using namespace image_test;
+using namespace glim::testing_support;
 using glim::CleanDeviceSelector;
 using glim::launchAudioSettingsDialog;
 using glim::SettingsPanel;

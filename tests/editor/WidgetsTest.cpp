@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-using namespace image_test;
+using namespace glim::testing_support;
 
 namespace
 {

@@ -6,6 +6,8 @@
 
 #include <deque>
 
+using namespace glim::testing_support;
+
 using glim::MidiBytes;
 
 namespace

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+using namespace glim::testing_support;
+
 using glim::AppProcessor;
 using glim::LedFrame;
 using glim::LedMessage;

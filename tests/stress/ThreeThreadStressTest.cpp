@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+using namespace glim::testing_support;
+
 using glim::AppProcessor;
 using glim::LaunchpadEngine;
 using glim::LedFrame;

@@ -1,4 +1,4 @@
-#include "core/JackMidiRing.h"
+#include "core/MidiMessageRing.h"
 #include "testing/WaitScale.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +8,24 @@
 #include <thread>
 #include <vector>
 
-using glim::JackMidiRing;
+using namespace glim::testing_support;
+
+using glim::MidiMessageRing;
 
 namespace
 {
-std::vector<uint8_t> popNext (JackMidiRing& ring)
+std::vector<uint8_t> popNext (MidiMessageRing& ring)
 {
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
     const auto size = ring.peek (bytes);
     ring.pop();
     return { bytes, bytes + size };
 }
 } // namespace
 
-TEST (JackMidiRing, KeepsWholeMessagesInOrder)
+TEST (MidiMessageRing, KeepsWholeMessagesInOrder)
 {
-    JackMidiRing ring (256);
+    MidiMessageRing ring (256);
     const std::vector<std::vector<uint8_t>> messages{
         { 0xB0, 0x00, 0x00 }, { 0x90, 0x11, 0x3C }, { 0xF0, 0x00, 0x20, 0x29, 0x02, 0xF7 }, { 0xFE }
     };
@@ -35,19 +37,19 @@ TEST (JackMidiRing, KeepsWholeMessagesInOrder)
         EXPECT_EQ (popNext (ring), m);
 
     EXPECT_TRUE (ring.isEmpty());
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
     EXPECT_EQ (ring.peek (bytes), 0u);
 }
 
-TEST (JackMidiRing, PeekLeavesTheMessageUntilPopped)
+TEST (MidiMessageRing, PeekLeavesTheMessageUntilPopped)
 {
-    JackMidiRing ring (64);
+    MidiMessageRing ring (64);
     const uint8_t first[] = { 0x90, 0x00, 0x3C };
     const uint8_t second[] = { 0x90, 0x01, 0x0F };
     ring.push (first, 3);
     ring.push (second, 3);
 
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
     ASSERT_EQ (ring.peek (bytes), 3u);
     ASSERT_EQ (ring.peek (bytes), 3u);
     EXPECT_EQ (bytes[1], 0x00);
@@ -56,7 +58,7 @@ TEST (JackMidiRing, PeekLeavesTheMessageUntilPopped)
     EXPECT_EQ (bytes[1], 0x01);
 }
 
-TEST (JackMidiRing, FullRingRefusesWholeMessagesAndTakesMoreOnceDrained)
+TEST (MidiMessageRing, FullRingRefusesWholeMessagesAndTakesMoreOnceDrained)
 {
     // Messages of every size up to twelve bytes, so that the room left at the end is now and then
     // just short of a message with its size header: a ring that takes one too many overwrites the
@@ -64,7 +66,7 @@ TEST (JackMidiRing, FullRingRefusesWholeMessagesAndTakesMoreOnceDrained)
     for (size_t size = 1; size <= 12; ++size)
     {
         SCOPED_TRACE ("messages of " + std::to_string (size) + " bytes");
-        JackMidiRing ring (64);
+        MidiMessageRing ring (64);
         std::vector<std::vector<uint8_t>> accepted;
 
         // Bounded, so that a ring that takes too many fails here rather than taking them forever.
@@ -90,11 +92,38 @@ TEST (JackMidiRing, FullRingRefusesWholeMessagesAndTakesMoreOnceDrained)
     }
 }
 
-TEST (JackMidiRing, RefusesEmptyAndOverlongMessages)
+TEST (MidiMessageRing, PushAllStopsAtTheFirstRefusedMessageSoThatNoLaterOneOvertakesIt)
 {
-    JackMidiRing ring (4 * JackMidiRing::maxMessageSize);
-    std::vector<uint8_t> longest (JackMidiRing::maxMessageSize, 0x11);
-    std::vector<uint8_t> tooLong (JackMidiRing::maxMessageSize + 1, 0x11);
+    // 128 bytes of room: two fillers of 55 bytes with their headers leave 10, too few for an
+    // eight-byte message (12 with its header) but enough for a three-byte one (7).
+    MidiMessageRing ring (64);
+    const std::vector<uint8_t> filler (55, 0x22);
+    ASSERT_TRUE (ring.push (filler.data(), filler.size()));
+    ASSERT_TRUE (ring.push (filler.data(), filler.size()));
+
+    const uint8_t longer[] = { 0xF0, 0x00, 0x20, 0x29, 0x02, 0x0C, 0x00, 0xF7 };
+    const uint8_t shorter[] = { 0x90, 0x00, 0x3C };
+    juce::MidiBuffer block;
+    block.addEvent (longer, (int) sizeof (longer), 0);
+    block.addEvent (shorter, (int) sizeof (shorter), 0);
+
+    EXPECT_FALSE (ring.pushAll (block));
+    EXPECT_EQ (popNext (ring), filler);
+    EXPECT_EQ (popNext (ring), filler);
+    EXPECT_TRUE (ring.isEmpty()) << "a message after the refused one was queued";
+
+    // With room for both, both go in, in order.
+    EXPECT_TRUE (ring.pushAll (block));
+    EXPECT_EQ (popNext (ring), std::vector<uint8_t> (std::begin (longer), std::end (longer)));
+    EXPECT_EQ (popNext (ring), std::vector<uint8_t> (std::begin (shorter), std::end (shorter)));
+    EXPECT_TRUE (ring.isEmpty());
+}
+
+TEST (MidiMessageRing, RefusesEmptyAndOverlongMessages)
+{
+    MidiMessageRing ring (4 * MidiMessageRing::maxMessageSize);
+    std::vector<uint8_t> longest (MidiMessageRing::maxMessageSize, 0x11);
+    std::vector<uint8_t> tooLong (MidiMessageRing::maxMessageSize + 1, 0x11);
 
     EXPECT_FALSE (ring.push (longest.data(), 0));
     EXPECT_FALSE (ring.push (tooLong.data(), tooLong.size()));
@@ -103,10 +132,10 @@ TEST (JackMidiRing, RefusesEmptyAndOverlongMessages)
     EXPECT_EQ (popNext (ring), longest);
 }
 
-TEST (JackMidiRing, MessagesWrappingAroundTheEndStayWhole)
+TEST (MidiMessageRing, MessagesWrappingAroundTheEndStayWhole)
 {
     // Sizes that do not divide the capacity make records straddle the wrap point.
-    JackMidiRing ring (61);
+    MidiMessageRing ring (61);
 
     for (int round = 0; round < 500; ++round)
     {
@@ -116,9 +145,9 @@ TEST (JackMidiRing, MessagesWrappingAroundTheEndStayWhole)
     }
 }
 
-TEST (JackMidiRing, OneProducerAndOneConsumerThreadSeeEveryMessageInOrder)
+TEST (MidiMessageRing, OneProducerAndOneConsumerThreadSeeEveryMessageInOrder)
 {
-    JackMidiRing ring (128);
+    MidiMessageRing ring (128);
     constexpr int count = 20000;
 
     // Both sides give up after a while: a ring that loses or garbles messages fails the test
@@ -142,7 +171,7 @@ TEST (JackMidiRing, OneProducerAndOneConsumerThreadSeeEveryMessageInOrder)
 
     int next = 0;
     bool inOrder = true;
-    uint8_t bytes[JackMidiRing::maxMessageSize];
+    uint8_t bytes[MidiMessageRing::maxMessageSize];
 
     while (next < count && inOrder && inTime())
     {

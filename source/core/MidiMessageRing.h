@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -22,18 +23,22 @@ namespace glim
     allocate, lock or log. The constructor allocates the buffer and runs on any thread before
     both start.
 */
-class JackMidiRing
+class MidiMessageRing
 {
 public:
     /** Longest message a ring carries; longer ones are refused by push. */
     static constexpr size_t maxMessageSize = 1024;
 
     /** Room for at least capacityBytes of messages with their size headers. */
-    explicit JackMidiRing (size_t capacityBytes);
-    ~JackMidiRing();
+    explicit MidiMessageRing (size_t capacityBytes);
+    ~MidiMessageRing();
 
     /** Appends a message; false when it is empty, too long or does not fit in the free space. */
     bool push (const uint8_t* data, size_t size) noexcept;
+
+    /** Appends the messages in order up to the first that push refuses, and none after it: a
+        shorter one that would still fit must not overtake it. False when one was refused. */
+    bool pushAll (const juce::MidiBuffer& messages) noexcept;
 
     /** Copies the oldest message to destination (maxMessageSize bytes) without removing it;
         returns its size, or 0 when the ring is empty. */
@@ -59,7 +64,7 @@ private:
     std::atomic<size_t> writePosition{ 0 };
     std::atomic<size_t> readPosition{ 0 };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackMidiRing)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMessageRing)
 };
 
 } // namespace glim

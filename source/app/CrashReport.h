@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/LogLine.h"
-
+#include <cstddef>
 #include <cstdint>
 
 namespace glim

@@ -1,4 +1,4 @@
-#include "core/JackMidiRing.h"
+#include "core/MidiMessageRing.h"
 
 #include <sys/mman.h>
 
@@ -21,7 +21,7 @@ size_t powerOfTwoAtLeast (size_t bytes)
 }
 } // namespace
 
-JackMidiRing::JackMidiRing (size_t capacityBytes)
+MidiMessageRing::MidiMessageRing (size_t capacityBytes)
     : buffer (powerOfTwoAtLeast (capacityBytes + sizeof (SizeHeader)))
     , mask (buffer.size() - 1)
 {
@@ -29,13 +29,13 @@ JackMidiRing::JackMidiRing (size_t capacityBytes)
     pinned = mlock (buffer.data(), buffer.size()) == 0;
 }
 
-JackMidiRing::~JackMidiRing()
+MidiMessageRing::~MidiMessageRing()
 {
     if (pinned)
         munlock (buffer.data(), buffer.size());
 }
 
-void JackMidiRing::copyIn (size_t position, const void* source, size_t count) noexcept
+void MidiMessageRing::copyIn (size_t position, const void* source, size_t count) noexcept
 {
     const auto start = position & mask;
     const auto first = std::min (count, buffer.size() - start);
@@ -45,7 +45,7 @@ void JackMidiRing::copyIn (size_t position, const void* source, size_t count) no
         std::memcpy (buffer.data(), static_cast<const uint8_t*> (source) + first, count - first);
 }
 
-void JackMidiRing::copyOut (size_t position, void* destination, size_t count) const noexcept
+void MidiMessageRing::copyOut (size_t position, void* destination, size_t count) const noexcept
 {
     const auto start = position & mask;
     const auto first = std::min (count, buffer.size() - start);
@@ -55,7 +55,7 @@ void JackMidiRing::copyOut (size_t position, void* destination, size_t count) co
         std::memcpy (static_cast<uint8_t*> (destination) + first, buffer.data(), count - first);
 }
 
-bool JackMidiRing::push (const uint8_t* data, size_t size) noexcept
+bool MidiMessageRing::push (const uint8_t* data, size_t size) noexcept
 {
     if (size == 0 || size > maxMessageSize)
         return false;
@@ -77,7 +77,16 @@ bool JackMidiRing::push (const uint8_t* data, size_t size) noexcept
     return true;
 }
 
-size_t JackMidiRing::peek (uint8_t* destination) const noexcept
+bool MidiMessageRing::pushAll (const juce::MidiBuffer& messages) noexcept
+{
+    for (const auto event : messages)
+        if (! push (event.data, (size_t) event.numBytes))
+            return false;
+
+    return true;
+}
+
+size_t MidiMessageRing::peek (uint8_t* destination) const noexcept
 {
     const auto read = readPosition.load (std::memory_order_relaxed);
     const auto written = writePosition.load (std::memory_order_acquire) - read;
@@ -95,7 +104,7 @@ size_t JackMidiRing::peek (uint8_t* destination) const noexcept
     return size;
 }
 
-void JackMidiRing::pop() noexcept
+void MidiMessageRing::pop() noexcept
 {
     const auto read = readPosition.load (std::memory_order_relaxed);
 
@@ -108,7 +117,7 @@ void JackMidiRing::pop() noexcept
     readPosition.store (read + sizeof (SizeHeader) + size, std::memory_order_release);
 }
 
-bool JackMidiRing::isEmpty() const noexcept
+bool MidiMessageRing::isEmpty() const noexcept
 {
     return writePosition.load (std::memory_order_acquire) == readPosition.load (std::memory_order_acquire);
 }

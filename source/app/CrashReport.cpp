@@ -1,4 +1,4 @@
-#include "app/AppLog.h"
+#include "app/CrashReport.h"
 
 #include "app/BoundedFileLogger.h"
 
