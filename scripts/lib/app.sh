@@ -12,11 +12,6 @@ window_title="^$app_title$"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Ends the script when there is no X display to run the app in.
-require_display() {
-  [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run under xvfb-run"; exit 1; }
-}
-
 # Points HOME at a new temporary folder /tmp/glimmerbar-NAME-XXXXXX and sets `log` and `settings`
 # to the app's log and main settings file in it.
 new_home() {
@@ -24,15 +19,6 @@ new_home() {
   export HOME
   log=$(app_log_file "$HOME")
   settings=$(app_settings_file "$HOME")
-}
-
-# Waits up to TENTHS tenths of a second (default 100) for a line holding TEXT in the app's log.
-wait_for_log() {
-  for _ in $(seq 1 "${2:-100}"); do
-    grep -q -F -- "$1" "$log" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Starts the app with a new HOME and waits for its window's first paint; sets pid, window,
@@ -113,19 +99,6 @@ stop_app() {
   [ "$status" -eq 0 ] || fail "exit status $status after SIGINT"
 }
 
-# Prints the window id of the app's visible window titled TITLE other than the main window,
-# looking for up to SECONDS (default 3); prints nothing when none shows.
-find_dialog() {
-  local found="" tries=$((${2:-3} * 10))
-  for _ in $(seq 1 "$tries"); do
-    # The search also lists the main window.
-    found=$(xdotool search --onlyvisible --pid "$pid" --name "^$1$" 2>/dev/null | grep -v -x "$window" | head -n 1)
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  echo "$found"
-}
-
 # Clicks at a point given in the editor's own coordinates, then lets a few ticks pass.
 click_at() {
   xdotool mousemove "$((win_x + $1))" "$((win_y + $2))" click 1
@@ -204,20 +177,4 @@ shoot() {
 # Prints the colour of one pixel as six hex digits, e.g. 1a6e4a.
 pixel() {
   convert "$1" -format '%[hex:p{'"$2"','"$3"'}]' info: | tr 'A-F' 'a-f' | cut -c1-6
-}
-
-# Counts the pixels within a few steps of a colour (hex) in the area W H X Y.
-count_colour() {
-  convert "$1" -crop "${3}x${4}+${5}+${6}" +repage -fuzz 6% -fill black +opaque "#$2" \
-    -fuzz 0 -fill white +opaque black -format '%[fx:round(mean*w*h)]' info:
-}
-
-# Prints "x y" of the centre of the pixels of a colour in the image, or nothing.
-centre_of_colour() {
-  local box
-  box=$(convert "$1" -fuzz 6% -fill black +opaque "#$2" -fuzz 0 -fill white +opaque black -format '%@' info:)
-  # %@ is WxH+X+Y of the bounding box of what differs from the border colour (black).
-  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-  [ "${BASH_REMATCH[1]}" -gt 0 ] && [ "${BASH_REMATCH[1]}" -lt 640 ] || return 0
-  echo "$((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))"
 }

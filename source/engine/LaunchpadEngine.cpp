@@ -130,15 +130,27 @@ void LaunchpadEngine::followTransport (bool rateLineDue)
 
     // A cycle that ran late may have lost messages after their send (PipeWire drops its MIDI):
     // the device may show a picture that is no longer true, so the whole of it goes again.
+    ticksSinceTakeover = juce::jmin (ticksSinceTakeover + 1, takeoverRepeatTicks);
+
     if (counts.lateCycles != transportSeen.lateCycles)
     {
         transportSeen.lateCycles = counts.lateCycles;
+        auto* output = ticksSinceTakeover < takeoverRepeatTicks && takeoverMayRepeat ? getOutput() : nullptr;
 
-        if (meterSource != nullptr)
-            meterSource->requestFullRepaint();
+        if (output != nullptr)
+        {
+            appLog ("Launchpad takeover repeated: the MIDI transport ran late while it was on its way");
+            startTakeover (*output);
+            takeoverMayRepeat = false;
+        }
+        else
+        {
+            if (meterSource != nullptr)
+                meterSource->requestFullRepaint();
 
-        if (dawPort.isOpen())
-            dawGrid.invalidate();
+            if (dawPort.isOpen())
+                dawGrid.invalidate();
+        }
     }
 
     if (! rateLineDue)
@@ -412,6 +424,8 @@ void LaunchpadEngine::takeOver (MidiDevices::Output* output)
 
     // The rest waits two ticks, so that the device has finished its reset when it arrives.
     takeoverCountdown = takeoverDelayTicks;
+    ticksSinceTakeover = 0;
+    takeoverMayRepeat = true;
     appLog ("Launchpad takeover: reset sent, body deferred (" + juce::String ((int) takeoverBody.size())
             + " msgs)");
 }

@@ -31,6 +31,10 @@ public:
     static constexpr int ticksPerRateLine = 120;
     static constexpr int takeoverDelayTicks = 2;
 
+    /** Ticks after a takeover within which a late transport cycle (its reset may be lost with
+        it) repeats the takeover, once, instead of only repainting. */
+    static constexpr int takeoverRepeatTicks = 125;
+
     /** The settings key of the DAW port's name (names, not identifiers: virtual ports get new
         identifiers between sessions). */
     // Says "mcu": the key saved settings files have always used for the port.
@@ -165,6 +169,9 @@ private:
     // The transports' counts as last acted on: late cycles as repainted, dropped input as logged.
     MidiDevices::TransportCounts transportSeen;
     uint64_t lateCyclesLogged = 0;
+
+    int ticksSinceTakeover = takeoverRepeatTicks;
+    bool takeoverMayRepeat = false;
 
     // Reused every tick so that DAW mode allocates nothing while running.
     juce::MidiBuffer dawBuffer;

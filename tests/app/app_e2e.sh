@@ -6,7 +6,7 @@ app="$1"
 
 # new_home, launch_app and stop_app: a fresh HOME (with `log` and `settings`), start the app in it
 # and wait for its painted window; end it with SIGINT and check its exit.
-source "$(dirname "$0")/../../scripts/lib/app.sh"
+source "$(dirname "$0")/../lib/harness.sh"
 require_display
 
 # Checks that the given lines appear in the log in this order.

@@ -8,7 +8,7 @@ app="$1"
 which="$2"
 
 # centre_of_colour: finds the MORE HELP link in a screenshot.
-source "$(dirname "$0")/../../scripts/lib/app.sh"
+source "$(dirname "$0")/../lib/harness.sh"
 require_display
 command -v valgrind >/dev/null || { echo "valgrind is missing: run scripts/setup"; exit 1; }
 

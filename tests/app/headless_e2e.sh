@@ -8,7 +8,7 @@ already_running_status="$2"
 name=$(basename "$app")
 
 # new_home, wait_for_exit, wait_for_other_instances and the failure counter.
-source "$(dirname "$0")/../../scripts/lib/app.sh"
+source "$(dirname "$0")/../lib/harness.sh"
 unset DISPLAY WAYLAND_DISPLAY
 
 # A new HOME (see new_home), removed at the end when every check passed.

@@ -5,7 +5,7 @@ set -u
 app="$1"
 
 # new_home, launch_app, stop_app, click_at: the shared driver of the real app.
-source "$(dirname "$0")/../../scripts/lib/app.sh"
+source "$(dirname "$0")/../lib/harness.sh"
 require_display
 
 # --- No display: one line on stderr and a failure status, at once ---------------------

@@ -111,6 +111,14 @@ struct EngineFixture : public ::testing::Test
 
     void setMode (int mode) { processor.dawMode = mode == 1; }
 
+    /** Chooses DAW Meter mode on the port of that name, then lets the ticks pass. */
+    void enterDawMode (const juce::String& portName, int ticks = 1)
+    {
+        settings.setValue ("mcuPortName", portName);
+        setMode (1);
+        tick (ticks);
+    }
+
     size_t processorQueueSize() { return processor.outgoing.size(); }
 };
 } // namespace glim::testing_support

@@ -96,9 +96,7 @@ TEST_F (EngineFixture, ShutdownRunsOnceClosesThePortAndLeavesTheDeviceDark)
 {
     connectLaunchpad();
     devices.addInput ("in", "loopMIDI Port");
-    settings.setValue ("mcuPortName", "loopMIDI Port");
-    setMode (1);
-    tick();
+    enterDawMode ("loopMIDI Port");
     ASSERT_TRUE (engine.isDawMode());
     ASSERT_TRUE (processor.suspended);
     log.take();
@@ -118,9 +116,7 @@ TEST_F (EngineFixture, ShutdownRunsOnceClosesThePortAndLeavesTheDeviceDark)
 TEST_F (EngineFixture, PortMessagesReachTheDawPictureUntilThePortCloses)
 {
     devices.addInput ("in", "loopMIDI Port");
-    settings.setValue ("mcuPortName", "loopMIDI Port");
-    setMode (1);
-    tick();
+    enterDawMode ("loopMIDI Port");
     ASSERT_TRUE (engine.isDawMode());
 
     auto litPads = [this]
@@ -350,9 +346,7 @@ TEST_F (EngineFixture, AVanishedDawPortIsClosedAndTheTickReopensItWhenItReturns)
     connectLaunchpad();
     devices.addInput ("in", "loopMIDI Port");
     devices.addOutput ("out", "loopMIDI Port");
-    settings.setValue ("mcuPortName", "loopMIDI Port");
-    setMode (1);
-    tick();
+    enterDawMode ("loopMIDI Port");
     ASSERT_TRUE (engine.isDawMode());
     log.take();
 
@@ -379,9 +373,7 @@ TEST_F (EngineFixture, DeviceListChangesWithoutAFaultChangeNothing)
 {
     connectLaunchpad();
     devices.addInput ("in", "loopMIDI Port");
-    settings.setValue ("mcuPortName", "loopMIDI Port");
-    setMode (1);
-    tick (6);
+    enterDawMode ("loopMIDI Port", 6);
     log.take();
     receivedSinceLastCall();
 
@@ -399,9 +391,7 @@ TEST_F (EngineFixture, AFailedDawSendRepaintsEveryPad)
 {
     connectLaunchpad();
     devices.addInput ("in", "loopMIDI Port");
-    settings.setValue ("mcuPortName", "loopMIDI Port");
-    setMode (1);
-    tick (4);
+    enterDawMode ("loopMIDI Port", 4);
     devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x1C));
     devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x2C));
     devices.failSend ("lp", 2);
@@ -581,6 +571,9 @@ TEST (LaunchpadEngineWithNamedOutput, LaunchpadNamedBeforeItIsPluggedInIsTakenOv
 TEST_F (EngineFixture, LateTransportCyclesRepaintTheDeviceAndLostCountsAreLoggedWithTheRateLine)
 {
     connectLaunchpad();
+    tick (LaunchpadEngine::takeoverRepeatTicks);
+    receivedSinceLastCall();
+    log.take();
     const auto repaintsBefore = processor.fullRepaints;
     tick();
     EXPECT_EQ (processor.fullRepaints, repaintsBefore);
@@ -588,6 +581,7 @@ TEST_F (EngineFixture, LateTransportCyclesRepaintTheDeviceAndLostCountsAreLogged
     devices.transportCounts.lateCycles = 2;
     tick();
     EXPECT_EQ (processor.fullRepaints, repaintsBefore + 1);
+    EXPECT_TRUE (receivedSinceLastCall().empty()) << "long after the takeover, only the picture goes again";
     tick();
     EXPECT_EQ (processor.fullRepaints, repaintsBefore + 1) << "one repaint per change of the count";
 
@@ -604,9 +598,7 @@ TEST_F (EngineFixture, LateTransportCyclesRepaintTheDeviceAndLostCountsAreLogged
 
     // In DAW mode the picture the decoder renders goes again.
     devices.addInput ("in", "loopMIDI Port");
-    settings.setValue ("mcuPortName", "loopMIDI Port");
-    setMode (1);
-    tick();
+    enterDawMode ("loopMIDI Port");
     ASSERT_TRUE (engine.isDawMode());
     devices.deliver ("in", juce::MidiMessage::channelPressureChange (1, 0x0C));
     tick (3);
@@ -626,9 +618,7 @@ TEST_F (EngineFixture, DawPortOfTheWrongDirectionIsTriedAgainOnlyWhenTheDevicesC
 {
     connectLaunchpad();
     devices.addOutput ("dawin", "Fake DAW:input");
-    settings.setValue ("mcuPortName", "Fake DAW:input");
-    setMode (1);
-    tick();
+    enterDawMode ("Fake DAW:input");
     const auto warnings = linesStartingWith (log.take(), "WARNING: DAW port");
     ASSERT_EQ (warnings.size(), 1);
 
@@ -649,4 +639,28 @@ TEST_F (EngineFixture, DawPortOfTheWrongDirectionIsTriedAgainOnlyWhenTheDevicesC
     setMode (1);
     tick();
     EXPECT_EQ (linesStartingWith (log.take(), "WARNING: DAW port").size(), 1);
+}
+
+// The reset and the takeover may be lost with a late cycle that comes right after them (PipeWire
+// carrying a new link under load): the takeover is repeated whole, once; later late cycles only
+// repaint.
+TEST_F (EngineFixture, LateTransportCycleRightAfterATakeoverRepeatsItOnce)
+{
+    connectLaunchpad();
+    devices.transportCounts.lateCycles = 1;
+    tick (LaunchpadEngine::takeoverDelayTicks + 1);
+    auto received = receivedSinceLastCall();
+    ASSERT_GE (received.size(), 18u);
+    EXPECT_TRUE (received.front().isController() && received.front().getControllerNumber() == 0
+                 && received.front().getControllerValue() == 0)
+        << "the first message is " << received.front().getDescription();
+    EXPECT_EQ (linesStartingWith (log.take(), "Launchpad takeover repeated").size(), 1);
+
+    devices.transportCounts.lateCycles = 2;
+    tick (3);
+    for (const auto& message : receivedSinceLastCall())
+        EXPECT_FALSE (message.isController() && message.getControllerNumber() == 0
+                      && message.getControllerValue() == 0)
+            << "a second reset";
+    EXPECT_GE (processor.fullRepaints, 2);
 }

@@ -14,7 +14,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo 2>/dev/null | grep -q 'depth of root wind
   exit 1
 fi
 
-. "$(dirname "$0")/../../scripts/lib/app.sh"
+. "$(dirname "$0")/../lib/harness.sh"
 
 shots=$(mktemp -d /tmp/glimmerbar-editor-e2e-XXXXXX)
 

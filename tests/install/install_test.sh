@@ -9,7 +9,7 @@ version="$2"
 app_id="$3"
 
 # The failure counter, and the app driver for the checks beside a running instance.
-source "$(dirname "$0")/../../scripts/lib/app.sh"
+source "$(dirname "$0")/../lib/harness.sh"
 
 work=$(mktemp -d /tmp/glimmerbar-install-XXXXXX)
 prefix="$work/prefix"

@@ -10,8 +10,7 @@ device_tool="$2"
 takeover_expected="$3"
 
 here=$(dirname "$0")
-source "$here/../../scripts/lib/app.sh"
-source "$here/../../scripts/lib/jack.sh"
+source "$here/../lib/harness.sh"
 unset DISPLAY
 
 new_home headless
@@ -58,7 +57,7 @@ start_jack_devices || exit 1
 wait_for_records 82 || fail "no takeover once the Launchpad appeared: $(wc -l <"$work/device.rec") messages"
 [ "$(received_from 1 | head -n 18)" = "$expected_takeover" ] ||
   fail "takeover differs: $(received_from 1 | head -n 18 | tr '\n' ',')"
-pads_sent=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+pads_sent=$(wait_for_full_repaint 19)
 [ "$pads_sent" -eq 64 ] || fail "the full repaint reached $pads_sent of 64 pads"
 
 # --- The device list names the stand-in's ports ----------------------------------------------------

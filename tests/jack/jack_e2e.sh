@@ -12,8 +12,7 @@ takeover_expected="$3"
 server_kind="${4:-jackd}"
 
 here=$(dirname "$0")
-source "$here/../../scripts/lib/app.sh"
-source "$here/../../scripts/lib/jack.sh"
+source "$here/../lib/harness.sh"
 require_display
 
 # A failure while `quiet` is set is only remembered: a start that may be retried.
@@ -102,7 +101,7 @@ expected_takeover=$(grep '^lp <- ' "$takeover_expected" | head -n 18 | sed 's/^l
 [ "$(received_from 1 | head -n 1)" = "B0 00 00" ] || fail "the first message is not B0 00 00"
 
 # Then all 64 pads, each exactly once in the audio meter's full repaint.
-pads_sent=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+pads_sent=$(wait_for_full_repaint 19)
 [ "$pads_sent" -eq 64 ] || fail "the full repaint reached $pads_sent of 64 pads"
 
 # A 0.2-peak sine lights three green pads in Center's two middle columns.
@@ -161,7 +160,7 @@ wait_for_records 82 || fail "no takeover after the server restart: $(wc -l <"$wo
 takeover_seconds=$(elapsed "$restarted")
 [ "$(received_from 1 | head -n 18)" = "$expected_takeover" ] ||
   fail "takeover after the server restart differs: $(received_from 1 | head -n 18 | tr '\n' ',')"
-pads_sent=$(received_from 19 | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+pads_sent=$(wait_for_full_repaint 19)
 [ "$pads_sent" -eq 64 ] || fail "the full repaint after the server restart reached $pads_sent of 64 pads"
 daw_on_device=$(wait_for_daw_meters 100) ||
   fail "DAW meters after the server restart: $(echo "$daw_on_device" | tr '\n' '/')"

@@ -10,8 +10,7 @@ device_tool="$2"
 server_kind="$3"
 
 here=$(dirname "$0")
-source "$here/../../scripts/lib/app.sh"
-source "$here/../../scripts/lib/jack.sh"
+source "$here/../lib/harness.sh"
 unset DISPLAY
 
 new_home "period-$server_kind"

@@ -8,8 +8,7 @@ app="$1"
 device_tool="$2"
 
 here=$(dirname "$0")
-source "$here/../../scripts/lib/app.sh"
-source "$here/../../scripts/lib/jack.sh"
+source "$here/../lib/harness.sh"
 unset DISPLAY
 
 new_home "pipewire-hint"

@@ -12,8 +12,7 @@ jack_period="$4"
 runs="${5:-10}"
 
 here=$(dirname "$0")
-source "$here/../../scripts/lib/app.sh"
-source "$here/../../scripts/lib/jack.sh"
+source "$here/../lib/harness.sh"
 require_display
 
 new_home "quit-$server_kind"

@@ -15,8 +15,7 @@ app_kind="$5"
 restarts="${6:-10}"
 
 here=$(dirname "$0")
-source "$here/../../scripts/lib/app.sh"
-source "$here/../../scripts/lib/jack.sh"
+source "$here/../lib/harness.sh"
 [ "$app_kind" = headless ] && unset DISPLAY || require_display
 
 new_home "restart-$server_kind-$app_kind"
@@ -62,8 +61,7 @@ check_takeover() {
   [ "$(received_from 1 | head -n 18)" = "$expected_takeover" ] ||
     fail "$1: takeover differs: $(received_from 1 | head -n 18 | tr '\n' ',')"
   local pads
-  # (At the start the processor's first block may add its own layout select, B0 00 01.)
-  pads=$(received_from 19 | grep -v '^B0 00 01$' | head -n 64 | grep -E '^90 [0-7][0-7] ' | cut -d' ' -f2 | sort -u | wc -l)
+  pads=$(wait_for_full_repaint 19)
   [ "$pads" -eq 64 ] || fail "$1: the full repaint reached $pads of 64 pads: $(received_from 19 | head -n 64 | tr '\n' ',')"
 }
 
