@@ -52,15 +52,16 @@ public:
 
     /** How long the messages to a new connection wait before they go out: jackd carries a new
         connection from the second cycle after it, PipeWire only once the link has settled, which
-        took more than two of its 21 ms cycles in the restart tests (the device missed its first
-        message, B0 00 00). */
-    static constexpr double connectionSettleMilliseconds = 150.0;
+        took more than two of its 21 ms cycles in the restart tests, and more than 150 ms to a
+        client that had just appeared on a busy machine (the device missed its reset and the
+        takeover). A takeover a few tenths of a second later is not seen. */
+    static constexpr double connectionSettleMilliseconds = 400.0;
 
     /** Cycles after a connection was made within which the graph may not show it yet. */
     static constexpr int graphSwitchCycles = 4;
 
     /** Longest wait for an output port's last messages to leave before it is unregistered. */
-    static constexpr int drainLimitMilliseconds = 500;
+    static constexpr int drainLimitMilliseconds = 1000;
 
     explicit JackMidiDevices (JackClient& client);
     ~JackMidiDevices() override;
