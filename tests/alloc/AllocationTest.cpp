@@ -700,6 +700,10 @@ TEST (JackCycleResources, TheProcessCallbackAllocatesNothingAndTakesNoLock)
     ASSERT_NE (midi.getLaunchpadOutput(), nullptr);
     ASSERT_TRUE (dispatchMessagesUntil ([&] { return toucher.lastPeak.load() > 0.4f; }));
 
+    // Messages to a new connection wait until it has settled: the watched cycles come after that.
+    ASSERT_TRUE (midi.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
+    ASSERT_TRUE (dispatchMessagesUntil ([&] { return ! devices.takeReceived().empty(); }));
+
     watch.allocations = 0;
     watch.locks = 0;
     CycleWatch::armed.store (true);
