@@ -84,37 +84,32 @@ std::atomic<bool> isReporting{ false };
 size_t formatCrashFrame (const CrashFrame& frame, char* text, size_t size) noexcept
 {
     TextBuffer line (text, size);
+    const bool hasFile = frame.file != nullptr && *frame.file != 0;
 
-    if (frame.file == nullptr || *frame.file == 0)
-    {
-        line.add ("[");
-        line.addHex ((std::uintptr_t) frame.address);
-        line.add ("]");
-        return line.getLength();
-    }
-
-    if (frame.symbol == nullptr || *frame.symbol == 0)
+    if (hasFile && (frame.symbol == nullptr || *frame.symbol == 0))
     {
         line.add (frame.file);
         line.add ("(+");
         line.addHex (frame.offset);
-        line.add (") [");
-        line.addHex ((std::uintptr_t) frame.address);
-        line.add ("]");
-        return line.getLength();
+        line.add (") ");
+    }
+    else if (hasFile)
+    {
+        // The demangler's own buffer is the report's one allocation.
+        int status = -1;
+        char* demangled = abi::__cxa_demangle (frame.symbol, nullptr, nullptr, &status);
+        line.add (status == 0 && demangled != nullptr ? demangled : frame.symbol);
+        std::free (demangled);
+
+        line.add ("+");
+        line.addHex (frame.offset);
+        line.add ("  (");
+        line.add (frame.file);
+        line.add (") ");
     }
 
-    // The demangler's own buffer is the report's one allocation.
-    int status = -1;
-    char* demangled = abi::__cxa_demangle (frame.symbol, nullptr, nullptr, &status);
-    line.add (status == 0 && demangled != nullptr ? demangled : frame.symbol);
-    std::free (demangled);
-
-    line.add ("+");
-    line.addHex (frame.offset);
-    line.add ("  (");
-    line.add (frame.file);
-    line.add (") [");
+    // Every frame ends with its address.
+    line.add ("[");
     line.addHex ((std::uintptr_t) frame.address);
     line.add ("]");
     return line.getLength();

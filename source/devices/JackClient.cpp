@@ -7,7 +7,7 @@
 #include <thread>
 
 #if ! JUCE_WINDOWS
-    #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 namespace glim
@@ -108,11 +108,12 @@ juce::String JackClient::findPipeWireSocket()
     if (folder.isEmpty() || remote.isEmpty())
         return {};
 
-    const auto socket =
-        juce::File::isAbsolutePath (remote) ? juce::File (remote) : juce::File (folder).getChildFile (remote);
 #if JUCE_WINDOWS
     return {};
 #else
+    const auto socket =
+        juce::File::isAbsolutePath (remote) ? juce::File (remote) : juce::File (folder).getChildFile (remote);
+
     // juce::File takes a socket for a folder (it tests the folder bit alone).
     struct stat info;
     const auto isSocket =
