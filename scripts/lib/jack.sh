@@ -216,7 +216,14 @@ connect_tones_to_app() {
 
 # Stops the stand-in devices; their ports leave the server, which keeps running.
 stop_device_tool() {
-  stop_processes "${device_holder_pid:-}" "${device_pid:-}"
+  # Its input closed, the tool closes its clients and leaves: a client killed mid-cycle can keep a
+  # busy jackd in synchronous mode waiting for it for seconds, cycle after cycle.
+  stop_processes "${device_holder_pid:-}"
+  for _ in $(seq 1 30); do
+    kill -0 "${device_pid:-0}" 2>/dev/null || break
+    sleep 0.1
+  done
+  stop_processes "${device_pid:-}"
   device_holder_pid="" device_pid=""
   rm -f "$work/device.in"
 }
