@@ -6,19 +6,43 @@
 # processes is dropped under load).
 
 source "$(dirname "${BASH_SOURCE[0]}")/product.sh"
+jackd_lock_file=$(sed -n 's/^set(GLIMMERBAR_JACKD_LOCK_FILE "\([^"]*\)")$/\1/p' "$product_root/testing/CMakeLists.txt")
 
 # Starts `jackd -d dummy` under a name of its own and points this shell's clients at it. The names
 # come from a small set: JACK keeps a few server names machine-wide, and only a name used again
 # frees the entry that a server which did not end cleanly left behind.
+#
+# One such server runs on the machine at a time, among the tests and scripts (testing/JackTestServer
+# takes the same lock): jackd's clients bind their sockets in /dev/shm under their own names
+# alone, so two clients of one name opening at once on two servers (the app's "Glimmerbar", a
+# stand-in's "Launchpad S") take each other's socket and one of them fails. The lock is held until
+# stop_jack_devices; the processes started here inherit it, so a server or app left running holds
+# it too.
 start_jack_server() {
   local n
+  claim_jackd || return 1
   for n in 1 2 3 4 5 6; do
     JACK_DEFAULT_SERVER="glimmerbar-test-$n"
     export JACK_DEFAULT_SERVER
     launch_jackd && return 0
   done
+  release_jackd
   echo "jackd did not start: $(tail -n 2 "$work/jackd.log" | tr '\n' ' ')" >&2
   return 1
+}
+
+claim_jackd() {
+  exec {jackd_lock}>"$jackd_lock_file"
+  flock -w 900 "$jackd_lock" && return 0
+  echo "another run kept its JACK dummy server for 15 minutes" >&2
+  release_jackd
+  return 1
+}
+
+release_jackd() {
+  [ -n "${jackd_lock:-}" ] || return 0
+  exec {jackd_lock}>&-
+  jackd_lock=""
 }
 
 # Starts jackd under $JACK_DEFAULT_SERVER and waits until it answers; fails when it leaves.
@@ -232,6 +256,7 @@ stop_jack_devices() {
   stop_device_tool
   stop_processes "${jackd_pid:-}"
   jackd_pid=""
+  release_jackd
   stop_pipewire_server
   if [ -n "${dbus_pid:-}" ]; then
     kill "$dbus_pid" 2>/dev/null || true

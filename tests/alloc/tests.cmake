@@ -14,8 +14,8 @@ target_link_libraries(alloc_tests PRIVATE glimmerbar_app glimmerbar_editor glimm
     glimmerbar_test_main GTest::gtest)
 target_link_options(alloc_tests PRIVATE
     "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc,--wrap=pthread_mutex_lock")
-# The editor's tick is measured in a window on the display, and the JACK cycle on a server of its
-# own: every case runs alone.
-glimmerbar_discover_tests(alloc_tests SERIAL "*")
+# The editor's tick is measured in a window on the test display, the JACK cycle on a JACK dummy
+# server.
+glimmerbar_discover_tests(alloc_tests DISPLAY "TickResources.*" JACKD "JackCycleResources.*")
 glimmerbar_precompile_headers(alloc_tests REUSE_FROM glimmerbar_test_main)
 add_dependencies(glimmerbar_tests alloc_tests)

@@ -1,17 +1,10 @@
 #include "devices/JackAudioDeviceType.h"
 #include "editor/SettingsPanel.h"
 #include "testing/ImageTestSupport.h"
+#include "testing/JackTestServer.h"
 #include "testing/MessageDispatch.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace glim::testing_support;
 using glim::CleanDeviceSelector;
@@ -144,68 +137,6 @@ TEST (SettingsPanel, SelectorIsDrawnWithThePanelsLookAndFeel)
 //==============================================================================
 namespace
 {
-/** A JACK server on the dummy driver with four capture channels, private to this test. */
-class DummyJackServer
-{
-public:
-    DummyJackServer()
-    {
-        const auto jackd = findJackd();
-
-        if (jackd.isEmpty())
-            return;
-
-        name = "glimmerbar-test-" + juce::String (getpid()) + "-"
-               + juce::String (juce::Random().nextInt (100000));
-        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-
-        const juce::StringArray args{ jackd, "-r", "-n", name, "-d", "dummy", "-C", "4", "-P", "2" };
-        std::vector<char*> argv;
-
-        for (auto& arg : args)
-            argv.push_back (const_cast<char*> (arg.toRawUTF8()));
-
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = 0;
-
-        posix_spawn_file_actions_destroy (&actions);
-    }
-
-    ~DummyJackServer()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-
-        unsetenv ("JACK_DEFAULT_SERVER");
-    }
-
-    bool isInstalled() const { return name.isNotEmpty(); }
-    bool isRunning() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
-
-private:
-    static juce::String findJackd()
-    {
-        for (const auto& dir : juce::StringArray::fromTokens (juce::String (getenv ("PATH")), ":", {}))
-            if (const auto file = juce::File (dir).getChildFile ("jackd"); file.existsAsFile())
-                return file.getFullPathName();
-
-        return {};
-    }
-
-    juce::String name;
-    pid_t pid = 0;
-};
-
 /** Switches the manager, given the app's device types on the client, to JACK once the server has
     come up; false when it never does. */
 bool openJackInput (juce::AudioDeviceManager& deviceManager, glim::JackClient& client)
@@ -232,15 +163,15 @@ bool openJackInput (juce::AudioDeviceManager& deviceManager, glim::JackClient& c
 
 TEST (SettingsPanel, OffersTheJackDeviceWithAtMostTwoInputChannels)
 {
-    DummyJackServer server;
+    // Four capture channels, of which the panel offers two.
+    glim::JackTestServer server (48000, 256, 4);
 
-    if (! server.isInstalled())
-        GTEST_SKIP() << "jackd is not installed";
+    if (! server.isRunning())
+        GTEST_SKIP() << "jackd could not be started";
 
     glim::JackClient client ("Glimmerbar");
     juce::AudioDeviceManager deviceManager;
     ASSERT_TRUE (openJackInput (deviceManager, client)) << "the dummy JACK server did not come up";
-    ASSERT_TRUE (server.isRunning());
 
     SettingsPanel panel (deviceManager);
 

@@ -3,4 +3,4 @@
 add_test(NAME install_layout
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/install_test.sh"
             "${CMAKE_BINARY_DIR}" "${PROJECT_VERSION}" "${GLIMMERBAR_APP_ID}")
-set_tests_properties(install_layout PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+glimmerbar_app_run_test(install_layout 180)

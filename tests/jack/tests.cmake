@@ -1,3 +1,7 @@
+# The lock a run on each server takes beside the real app's (tests/CMakeLists.txt).
+set(lock_on_jackd JACKD)
+set(lock_on_pipewire "")
+
 # The real application and the stand-in devices on a private JACK dummy server, and on a private
 # PipeWire through its JACK interface; each restarts its server while the app runs.
 foreach(server jackd pipewire)
@@ -9,7 +13,7 @@ foreach(server jackd pipewire)
         COMMAND "${CMAKE_CURRENT_LIST_DIR}/jack_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
                 $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected"
                 ${server})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 400 RUN_SERIAL TRUE)
+    glimmerbar_app_run_test(${name} 400 ${lock_on_${server}})
 endforeach()
 
 # Ten quits in a row leave the Launchpad dark, with long periods: jackd at 4096 frames, PipeWire
@@ -20,14 +24,14 @@ foreach(server_period "jackd;4096" "pipewire;1024")
     add_test(NAME jack_end_to_end_quit_${server}_${period}
         COMMAND "${CMAKE_CURRENT_LIST_DIR}/quit_darkness_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
                 $<TARGET_FILE:glimmerbar-jack-device> ${server} ${period} 10)
-    set_tests_properties(jack_end_to_end_quit_${server}_${period} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    glimmerbar_app_run_test(jack_end_to_end_quit_${server}_${period} 300 ${lock_on_${server}})
 endforeach()
 
 # The window-less app with no display: the command line, the device list, both modes, SIGTERM.
 add_test(NAME jack_end_to_end_headless
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/headless_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
             $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected")
-set_tests_properties(jack_end_to_end_headless PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+glimmerbar_app_run_test(jack_end_to_end_headless 300 JACKD)
 
 # The server restarted ten times while the app runs, the devices' clients coming back at varied
 # moments: the takeover, the audio meter and (in the window) the DAW meters come back every time.
@@ -37,7 +41,7 @@ foreach(server jackd pipewire)
             COMMAND "${CMAKE_CURRENT_LIST_DIR}/restart_loop_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
                     $<TARGET_FILE:glimmerbar-jack-device> "${CMAKE_CURRENT_LIST_DIR}/../scenarios/takeover.expected"
                     ${server} ${kind} 10)
-        set_tests_properties(jack_end_to_end_restarts_${server}_${kind} PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+        glimmerbar_app_run_test(jack_end_to_end_restarts_${server}_${kind} 600 ${lock_on_${server}})
     endforeach()
 endforeach()
 
@@ -46,7 +50,7 @@ foreach(server jackd pipewire)
     add_test(NAME jack_end_to_end_period_change_${server}
         COMMAND "${CMAKE_CURRENT_LIST_DIR}/period_change_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
                 $<TARGET_FILE:glimmerbar-jack-device> ${server})
-    set_tests_properties(jack_end_to_end_period_change_${server} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    glimmerbar_app_run_test(jack_end_to_end_period_change_${server} 300 ${lock_on_${server}})
 endforeach()
 
 # PipeWire runs, but the app's libjack reaches no server: the log and the device list say how to
@@ -54,4 +58,4 @@ endforeach()
 add_test(NAME jack_end_to_end_pipewire_hint
     COMMAND "${CMAKE_CURRENT_LIST_DIR}/pipewire_hint_e2e.sh" $<TARGET_FILE:Glimmerbar_Standalone>
             $<TARGET_FILE:glimmerbar-jack-device>)
-set_tests_properties(jack_end_to_end_pipewire_hint PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+glimmerbar_app_run_test(jack_end_to_end_pipewire_hint 120)
