@@ -5,11 +5,12 @@ phases=()
 
 # Runs a phase and records its time, as "NAME  M min S s".
 phase() {
-  local name=$1 start
+  local name=$1 start status=0
   shift
   start=$(date +%s)
-  "$@"
+  "$@" || status=$?
   record_phase "$name" "$start"
+  return "$status"
 }
 
 record_phase() {
