@@ -27,7 +27,7 @@ JackClient::JackClient (const juce::String& requestedNameToUse)
 
     jack_set_error_function (ignoreJackMessage);
     jack_set_info_function (ignoreJackMessage);
-    serverWake.addListener (this);
+    callbackWake.addListener (this);
 
     if (! open())
         startTimer (serverRetryMilliseconds);
@@ -36,8 +36,7 @@ JackClient::JackClient (const juce::String& requestedNameToUse)
 JackClient::~JackClient()
 {
     stopTimer();
-    cancelPendingUpdate();
-    serverWake.removeListener (this);
+    callbackWake.removeListener (this);
     close();
 }
 
@@ -57,7 +56,7 @@ bool JackClient::open()
     jack_set_port_registration_callback (opened, portRegistrationCallback, this);
     jack_set_port_connect_callback (opened, portConnectCallback, this);
     jack_set_xrun_callback (opened, xrunCallback, this);
-    serverWake.arm();
+    callbackWake.arm();
 
     // No cycle runs before the activation.
     processHandle.store (opened);
@@ -213,21 +212,22 @@ void JackClient::timerCallback()
 
 void JackClient::wakeSignalled()
 {
-    if (! serverGone.load() || client == nullptr)
+    if (client == nullptr)
         return;
 
-    appLog ("JACK: the server went away; looking for it every "
-            + juce::String (serverRetryMilliseconds / 1000) + " s");
-    close();
-    everOpened = true;
-    startTimer (serverRetryMilliseconds);
-    listeners.call ([] (Listener& l) { l.jackServerGone(); });
-}
-
-void JackClient::handleAsyncUpdate()
-{
-    if (! isRunning())
+    if (serverGone.load())
+    {
+        appLog ("JACK: the server went away; looking for it every "
+                + juce::String (serverRetryMilliseconds / 1000) + " s");
+        close();
+        everOpened = true;
+        startTimer (serverRetryMilliseconds);
+        listeners.call ([] (Listener& l) { l.jackServerGone(); });
         return;
+    }
+
+    // Armed again first, so that a change during the listeners' calls wakes them once more.
+    callbackWake.arm();
 
     if (formatChanged.exchange (false))
         listeners.call ([] (Listener& l) { l.jackFormatChanged(); });
@@ -263,7 +263,7 @@ void JackClient::shutdownCallback (void* context)
     // Possibly in a signal handler's context: atomics and the wake signal's semaphore only.
     auto& self = *static_cast<JackClient*> (context);
     self.serverGone.store (true);
-    self.serverWake.fire();
+    self.callbackWake.fire();
 }
 
 int JackClient::xrunCallback (void* context)
@@ -277,7 +277,7 @@ int JackClient::bufferSizeCallback (uint32_t, void* context)
 {
     auto& self = *static_cast<JackClient*> (context);
     self.formatChanged.store (true);
-    self.triggerAsyncUpdate();
+    self.callbackWake.fire();
     return 0;
 }
 
@@ -290,7 +290,7 @@ void JackClient::portRegistrationCallback (uint32_t, int, void* context)
 {
     auto& self = *static_cast<JackClient*> (context);
     self.graphChanged.store (true);
-    self.triggerAsyncUpdate();
+    self.callbackWake.fire();
 }
 
 void JackClient::portConnectCallback (uint32_t, uint32_t, int, void* context)

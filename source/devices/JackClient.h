@@ -27,9 +27,11 @@ namespace glim
     new period or rate, reach the listeners on the message thread, merged.
 
     Message thread, except Processor::process (JACK's real-time thread) and the JACK callbacks
-    (JACK's own threads: they only store atomics and post to the message thread).
+    (JACK's own threads: they only store atomics and fire a wake signal, which neither locks nor
+    allocates: closing a client cancels its threads asynchronously, at any instruction, and one
+    cancelled while holding a lock, JUCE's message queue's say, would leave it held for good).
 */
-class JackClient : private juce::Timer, private juce::AsyncUpdater, private WakeSignal::Listener
+class JackClient : private juce::Timer, private WakeSignal::Listener
 {
 public:
     /** A part the process callback serves. */
@@ -122,7 +124,6 @@ private:
     bool open();
     void close();
     void timerCallback() override;
-    void handleAsyncUpdate() override;
     void wakeSignalled() override;
 
     static int processCallback (uint32_t frames, void* self) noexcept;
@@ -138,9 +139,9 @@ private:
     juce::String name;
     bool everOpened = false;
 
-    std::atomic<bool> serverGone{ false };
-    WakeSignal serverWake; // fired by the shutdown callback
-    std::atomic<bool> graphChanged{ false }, formatChanged{ false };
+    // Set by JACK's callbacks, which then fire the wake signal.
+    std::atomic<bool> serverGone{ false }, graphChanged{ false }, formatChanged{ false };
+    WakeSignal callbackWake;
 
     std::array<std::atomic<Processor*>, maxProcessors> processors;
     std::atomic<uint64_t> cyclesBegun{ 0 }, cyclesEnded{ 0 };
