@@ -1,6 +1,5 @@
 #include "ScenarioRunner.h"
 
-#include "core/ProductInfo.h"
 #include "core/Utf8Check.h"
 
 #include <algorithm>
@@ -13,10 +12,7 @@
 
 namespace
 {
-constexpr double tickMs = 8.0;
 constexpr int maxCount = 1000000;
-// The app's DAW-mode settings file name suffix; says "mcu", as the file has always been named.
-constexpr const char* dawSettingsSuffix = ".mcu";
 
 bool isDecimalInteger (const juce::String& text)
 {
@@ -29,26 +25,6 @@ bool parseNumber (const juce::String& text, double& result)
     char* end = nullptr;
     result = std::strtod (utf8.c_str(), &end);
     return ! utf8.empty() && end == utf8.c_str() + utf8.size() && std::isfinite (result);
-}
-
-/** appLog lines start with "HH:MM:SS.mmm  "; the MCU traffic lines have no stamp. */
-bool hasLogStamp (const juce::String& line)
-{
-    if (line.length() < 14)
-        return false;
-
-    for (int i = 0; i < 14; ++i)
-    {
-        const auto c = line[i];
-        const bool ok = (i == 2 || i == 5)     ? c == ':'
-                        : i == 8               ? c == '.'
-                        : (i == 12 || i == 13) ? c == ' '
-                                               : juce::CharacterFunctions::isDigit (c);
-        if (! ok)
-            return false;
-    }
-
-    return true;
 }
 
 /** The text after the first `count` words of a line, as written. */
@@ -66,11 +42,6 @@ juce::String restAfterWords (const juce::String& line, int count)
 
     return juce::String (rest).trim();
 }
-
-juce::String hexBytes (const juce::MidiMessage& message)
-{
-    return juce::String::toHexString (message.getRawData(), message.getRawDataSize(), 1).toUpperCase();
-}
 } // namespace
 
 //==============================================================================
@@ -83,58 +54,14 @@ public:
     }
 };
 
-/** Prints every log line as the runner's output, without the application log's time stamp. */
-class ScenarioRunner::CapturingLogger : public juce::Logger
-{
-public:
-    explicit CapturingLogger (ScenarioRunner& ownerToUse)
-        : owner (ownerToUse)
-    {
-    }
-
-    void logMessage (const juce::String& message) override
-    {
-        for (const auto& line : juce::StringArray::fromLines (message))
-            owner.print ("log: " + (hasLogStamp (line) ? line.substring (14) : line));
-    }
-
-private:
-    ScenarioRunner& owner;
-};
-
 //==============================================================================
 ScenarioRunner::ScenarioRunner (std::ostream& outToUse, std::ostream& errorsToUse)
     : out (outToUse)
     , errors (errorsToUse)
-    , logger (std::make_unique<CapturingLogger> (*this))
 {
-    juce::Logger::setCurrentLogger (logger.get());
-
-    // The port chooser's settings file, kept in memory only.
-    auto options = juce::PropertiesFile::Options();
-    options.applicationName = glim::ProductInfo::storageName;
-    options.filenameSuffix = dawSettingsSuffix;
-    options.doNotSave = true;
-    dawSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
-
-    devices.onReceived = [this] (const juce::String& id, const juce::MidiMessage& message)
-    { print (id + " <- " + hexBytes (message)); };
-
-    prepare (sampleRate);
-
-    engine = std::make_unique<glim::LaunchpadEngine> (launchpadDevices, &processor, dawSettings.get(),
-                                                      [this] { return clockMs.load(); });
-    devices.addChangeListener (engine.get());
 }
 
-ScenarioRunner::~ScenarioRunner()
-{
-    editor.reset();
-    devices.removeChangeListener (engine.get());
-    engine.reset();
-    devices.onReceived = nullptr;
-    juce::Logger::setCurrentLogger (nullptr);
-}
+ScenarioRunner::~ScenarioRunner() = default;
 
 int ScenarioRunner::run (std::istream& scenario, const juce::String& sourceName)
 {
@@ -216,29 +143,29 @@ const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
               if (! runner.declaredIds.contains (words[1]))
                   throw ScenarioError ("no device \"" + words[1] + "\"");
 
-              runner.devices.unplug (words[1]);
+              runner.world.getDevices().unplug (words[1]);
           } },
 
         { "fail", 2, 3,
           [] (ScenarioRunner& runner, const juce::String&, const Words& words)
           {
               const auto n = words.size() == 3 ? parseCount (words[2]) : 1;
-              runner.devices.failSend (runner.requireOutput (words[1]), n);
+              runner.world.getDevices().failSend (runner.requireOutput (words[1]), n);
           } },
 
         { "select", 2, 2,
           [] (ScenarioRunner& runner, const juce::String&, const Words& words)
           {
-              runner.devices.setLaunchpadOutput (words[1] == "none" ? juce::String()
-                                                                    : runner.requireOutput (words[1]));
+              runner.world.getDevices().setLaunchpadOutput (
+                  words[1] == "none" ? juce::String() : runner.requireOutput (words[1]));
           } },
 
         { "port", 2, any,
           [] (ScenarioRunner& runner, const juce::String& line, const Words&)
           {
               const auto name = restAfterWords (line, 1);
-              runner.dawSettings->setValue (glim::LaunchpadEngine::dawPortNameKey,
-                                            name == "none" ? juce::String() : name);
+              runner.world.getDawSettings().setValue (glim::LaunchpadEngine::dawPortNameKey,
+                                                      name == "none" ? juce::String() : name);
           } },
 
         { "param", 3, 3,
@@ -253,7 +180,7 @@ const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
               if (rate <= 0.0)
                   throw ScenarioError ("sample rate must be above 0, not " + words[1]);
 
-              runner.prepare (rate);
+              runner.world.prepare (rate);
           } },
 
         { "audio", 4, 5,
@@ -264,7 +191,7 @@ const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
               const auto left = (float) parseValue (words[3]);
               const auto right =
                   words.size() == 5 ? std::optional<float> ((float) parseValue (words[4])) : std::nullopt;
-              runner.processAudio (blocks, frames, left, right);
+              runner.world.processAudio (blocks, frames, left, right);
           } },
 
         { "midi", 3, any,
@@ -277,7 +204,7 @@ const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
 
         { "tick", 1, 2,
           [] (ScenarioRunner& runner, const juce::String&, const Words& words)
-          { runner.tick (words.size() == 2 ? parseCount (words[1]) : 1); } },
+          { runner.world.tick (words.size() == 2 ? parseCount (words[1]) : 1); } },
 
         { "wait", 2, 2,
           [] (ScenarioRunner& runner, const juce::String&, const Words& words)
@@ -287,7 +214,7 @@ const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
               if (ms < 0.0)
                   throw ScenarioError ("the clock cannot go back: " + words[1]);
 
-              runner.clockMs.store (runner.clockMs.load() + ms);
+              runner.world.advanceClock (ms);
           } },
 
         { "editor", 2, 2,
@@ -301,15 +228,16 @@ const std::vector<ScenarioRunner::Command>& ScenarioRunner::getCommands()
                   throw ScenarioError ("\"editor\" takes \"open\" or \"close\", not \"" + words[1] + "\"");
           } },
 
-        { "quit", 1, 1, [] (ScenarioRunner& runner, const juce::String&, const Words&) { runner.quit(); } },
+        { "quit", 1, 1,
+          [] (ScenarioRunner& runner, const juce::String&, const Words&) { runner.world.quit(); } },
 
         { "show", 2, 3,
           [] (ScenarioRunner& runner, const juce::String&, const Words& words)
           {
               if (words[1] == "pads" && words.size() == 3)
-                  runner.showFrame (runner.devices.getPads (runner.requireOutput (words[2])));
+                  runner.showFrame (runner.world.getDevices().getPads (runner.requireOutput (words[2])));
               else if (words[1] == "daw" && words.size() == 2)
-                  runner.showFrame (runner.engine->getDawPicture());
+                  runner.showFrame (runner.world.getEngine().getDawPicture());
               else
                   throw ScenarioError ("\"show\" takes \"pads ID\" or \"daw\"");
           } },
@@ -375,6 +303,7 @@ void ScenarioRunner::addDevice (const juce::String& id, const juce::String& name
     if (known)
     {
         // An unplugged device may come back, as the same kind of device.
+        auto& devices = world.getDevices();
         const auto present = isOutput ? devices.getOutputDevices() : devices.getInputDevices();
         const bool sameKind = isOutput ? devices.isOutput (id) : devices.isInput (id);
         const bool plugged = glim::MidiDevices::lists (present, id);
@@ -388,14 +317,14 @@ void ScenarioRunner::addDevice (const juce::String& id, const juce::String& name
     }
 
     if (isOutput)
-        devices.addOutput (id, name);
+        world.getDevices().addOutput (id, name);
     else
-        devices.addInput (id, name);
+        world.getDevices().addInput (id, name);
 }
 
 const juce::String& ScenarioRunner::requireOutput (const juce::String& id) const
 {
-    if (! devices.isOutput (id))
+    if (! world.getDevices().isOutput (id))
         throw ScenarioError ("no output \"" + id + "\"");
 
     return id;
@@ -403,61 +332,21 @@ const juce::String& ScenarioRunner::requireOutput (const juce::String& id) const
 
 const juce::String& ScenarioRunner::requireInput (const juce::String& id) const
 {
-    if (! devices.isInput (id))
+    if (! world.getDevices().isInput (id))
         throw ScenarioError ("no input \"" + id + "\"");
 
     return id;
 }
 
 //==============================================================================
-void ScenarioRunner::tick (int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        clockMs.store (clockMs.load() + tickMs);
-
-        // After the window's shut-down its timer no longer runs: time passes, nothing ticks.
-        if (! timerRunning)
-            continue;
-
-        print ("tick " + juce::String (++ticksRun));
-        engine->tick();
-    }
-}
-
 void ScenarioRunner::setParameter (const juce::String& id, const juce::String& valueText)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = world.getProcessor().parameters.getParameter (id);
 
     if (parameter == nullptr)
         throw ScenarioError ("unknown parameter \"" + id + "\"");
 
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) parseValue (valueText)));
-}
-
-void ScenarioRunner::prepare (double rate)
-{
-    sampleRate = rate;
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
-}
-
-void ScenarioRunner::processAudio (int blocks, int frames, float left, std::optional<float> right)
-{
-    juce::AudioBuffer<float> buffer (right.has_value() ? 2 : 1, frames);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < blocks; ++block)
-    {
-        // The processor leaves the buffer silent, so it is filled again for every block.
-        buffer.clear();
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), left, frames);
-
-        if (right.has_value())
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (1), *right, frames);
-
-        processor.processBlock (buffer, midi);
-    }
 }
 
 void ScenarioRunner::sendMidi (const juce::String& id, const juce::StringArray& hex)
@@ -486,7 +375,7 @@ void ScenarioRunner::sendMidi (const juce::String& id, const juce::StringArray& 
         throw ScenarioError ("status " + hex[0].toUpperCase() + " takes " + juce::String (expected)
                              + " bytes, not " + juce::String (size));
 
-    devices.deliver (id, juce::MidiMessage (data, size));
+    world.getDevices().deliver (id, juce::MidiMessage (data, size));
 }
 
 void ScenarioRunner::showFrame (const glim::LedFrame& frame)
@@ -502,22 +391,10 @@ void ScenarioRunner::showFrame (const glim::LedFrame& frame)
     }
 }
 
-glim::LedFrame ScenarioRunner::appPicture() const
-{
-    // After shut-down the app leaves the device dark; otherwise the active source's picture.
-    glim::LedFrame dark;
-    dark.fill (glim::LedColour::off);
-
-    if (engine->hasShutDown())
-        return dark;
-
-    return engine->isDawMode() ? engine->getDawDevicePicture() : processor.getDevicePicture();
-}
-
 void ScenarioRunner::checkPads (const juce::String& id)
 {
-    const auto device = devices.getPads (id);
-    const auto app = appPicture();
+    const auto device = world.getDevices().getPads (id);
+    const auto app = world.appPicture();
     int mismatches = 0;
     int first = -1;
 
@@ -546,29 +423,16 @@ void ScenarioRunner::checkPads (const juce::String& id)
 
 void ScenarioRunner::openEditor()
 {
-    if (editor != nullptr)
+    if (world.isEditorOpen())
         throw ScenarioError ("the editor is already open");
 
-    // Like the window: the editor is made directly, so the processor does not hold it as its
-    // active editor, and it is given the devices, the settings and the DAW picture.
-    glim::EditorServices services;
-    services.devices = &devices;
-    services.settings = dawSettings.get();
-    services.dawPicture = [this] { return engine->getDawPicture(); };
-    editor = std::make_unique<glim::AppEditor> (processor, std::move (services));
+    world.openEditor();
 }
 
 void ScenarioRunner::closeEditor()
 {
-    if (editor == nullptr)
+    if (! world.isEditorOpen())
         throw ScenarioError ("the editor is not open");
 
-    editor.reset();
-}
-
-void ScenarioRunner::quit()
-{
-    // The window's shut-down: its timer stops, then the engine closes the port and resets the device.
-    timerRunning = false;
-    engine->shutdown();
+    world.closeEditor();
 }

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "devices/JackClient.h"
+#include "devices/JackMidiPort.h"
+#include "devices/JackMidiPortRegistry.h"
 #include "devices/MidiDevices.h"
 
-#include <array>
-#include <atomic>
 #include <memory>
-#include <vector>
-
-struct _jack_port;
 
 namespace glim
 {
+
+class JackMidiOutput;
 
 /**
     MIDI ports of a JACK server as MIDI devices, on the app's JACK client. The MIDI input ports of
@@ -23,8 +22,9 @@ namespace glim
     open is registered again under its old short name and connected as soon as its peer is there,
     and the Launchpad is announced like a new choice. Both show in the device-list notification.
 
-    Opening a device registers a port of the client and connects it to the chosen port. Sends go
-    into a lock-free ring that the process callback drains at the start of the next cycle, in
+    Opening a device registers a port of the client (a JackMidiPort, in a JackMidiPortRegistry)
+    and connects it to the chosen port; the handle is a JackMidiOutput or a JackMidiInput. Sends
+    go into a lock-free ring that the process callback drains at the start of the next cycle, in
     order, once a new connection has settled (connectionSettleMilliseconds); a full ring, or a port
     not connected to its peer (gone, unplugged in a patchbay, or the server gone), is a failed
     send. An output port is unregistered only once its ring is empty and one more cycle has run,
@@ -45,23 +45,13 @@ class JackMidiDevices : public MidiDevices, private JackClient::Listener, privat
 {
 public:
     /** Most ports open at once, the Launchpad's included. */
-    static constexpr int maxOpenPorts = 16;
+    static constexpr int maxOpenPorts = JackMidiPortRegistry::maxOpenPorts;
 
-    /** Bytes of messages a port holds between two process cycles. */
-    static constexpr size_t ringBytes = 16384;
-
-    /** How long the messages to a new connection wait before they go out: jackd carries a new
-        connection from the second cycle after it, PipeWire only once the link has settled, which
-        took more than two of its 21 ms cycles in the restart tests, and more than 150 ms to a
-        client that had just appeared on a busy machine (the device missed its reset and the
-        takeover). A takeover a few tenths of a second later is not seen. */
-    static constexpr double connectionSettleMilliseconds = 400.0;
-
-    /** Cycles after a connection was made within which the graph may not show it yet. */
-    static constexpr int graphSwitchCycles = 4;
-
-    /** Longest wait for an output port's last messages to leave before it is unregistered. */
-    static constexpr int drainLimitMilliseconds = 1000;
+    /** The ports' figures; JackMidiPort says what each is for. */
+    static constexpr size_t ringBytes = JackMidiPort::ringBytes;
+    static constexpr double connectionSettleMilliseconds = JackMidiPort::connectionSettleMilliseconds;
+    static constexpr int graphSwitchCycles = JackMidiPort::graphSwitchCycles;
+    static constexpr int drainLimitMilliseconds = JackMidiPort::drainLimitMilliseconds;
 
     explicit JackMidiDevices (JackClient& client);
     ~JackMidiDevices() override;
@@ -92,35 +82,12 @@ public:
     std::unique_ptr<Output> openOutput (const juce::String& identifier) override;
 
 private:
-    struct Port;
-    class JackOutput;
-    class JackInput;
-
-    enum class Connection
-    {
-        none,
-        kept,
-        made
-    };
-
     juce::Array<juce::MidiDeviceInfo> listPorts (unsigned long flags) const;
     bool portExists (const juce::String& fullName, unsigned long flags) const;
-    bool isConnected (const Port& port) const;
-    std::unique_ptr<Port> registerPort (const juce::String& target, bool isOutput);
-    bool attachPort (Port& port);
-    void unregisterPort (Port& port);
-    void drain (Port& port);
-
-    /** Waits until the port's ring is empty and one more cycle ran; false when the server went
-        or the wait reached its bound. */
-    bool waitUntilDrained (const Port& port) const;
-    Connection connect (Port& port);
-    int settleCycles() const;
-    std::unique_ptr<JackOutput> makeOutput (const juce::String& target);
+    std::unique_ptr<JackMidiOutput> makeOutput (const juce::String& target);
     /** Connects the Launchpad when it is not; true when a new connection was announced. */
     bool connectLaunchpad();
     void announceLaunchpadReturn();
-    void reconnectAll();
 
     void jackServerStarted() override;
     void jackServerGone() override;
@@ -128,19 +95,12 @@ private:
     void process (uint32_t frames) noexcept override;
 
     JackClient& client;
-
-    // The ports the process callback serves; a slot is emptied before its port goes away.
-    std::array<std::atomic<Port*>, maxOpenPorts> slots;
-
-    // Every registered port, for reconnection; message thread only.
-    std::vector<Port*> openPorts;
-    int portCounter = 0;
-    std::atomic<uint32_t> droppedByClosedInputs{ 0 };
+    JackMidiPortRegistry ports;
 
     juce::ChangeBroadcaster launchpadChanges;
     juce::ChangeBroadcaster deviceListChanges;
     juce::String launchpadIdentifier;
-    std::unique_ptr<JackOutput> launchpadOutput;
+    std::unique_ptr<JackMidiOutput> launchpadOutput;
     bool launchpadConnected = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackMidiDevices)
