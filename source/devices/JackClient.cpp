@@ -81,10 +81,15 @@ void JackClient::close()
     if (! serverGone.load())
         jack_deactivate (client);
 
+    // The server no longer waits for a running cycle to end when it has gone: libjack cancels the
+    // real-time thread wherever it is, and a part may hold a lock there (JUCE's audio callback
+    // does). So no later cycle enters the parts, and a running one ends first.
+    processHandle.store (nullptr);
+    waitForRunningCycle();
+
     // A client whose server went away is closed too: libjack keeps its threads and memory until
     // then, and a new client of the same name may not open beside it.
     jack_client_close (client);
-    processHandle.store (nullptr);
     client = nullptr;
     name.clear();
 }
@@ -198,6 +203,16 @@ bool JackClient::waitForRunningCycle() const
 
 void JackClient::timerCallback()
 {
+    if (client != nullptr && serverGone.load())
+    {
+        close();
+        appLog ("JACK: the server went away; looking for it every "
+                + juce::String (serverRetryMilliseconds / 1000) + " s");
+        startTimer (serverRetryMilliseconds);
+        listeners.call ([] (Listener& l) { l.jackServerGone(); });
+        return;
+    }
+
     if (! open())
         return;
 
@@ -217,12 +232,16 @@ void JackClient::wakeSignalled()
 
     if (serverGone.load())
     {
-        appLog ("JACK: the server went away; looking for it every "
-                + juce::String (serverRetryMilliseconds / 1000) + " s");
-        close();
+        if (isTimerRunning())
+            return;
+
+        // The dead client is closed a moment later, not now: libjack's notification thread may
+        // still be taking the server's last notifications, holding libjack's own lock while it
+        // does, and closing the client cancels that thread wherever it is: the lock would stay
+        // held, and the close would wait for it for good. Meanwhile the parts see no cycle.
+        processHandle.store (nullptr);
         everOpened = true;
-        startTimer (serverRetryMilliseconds);
-        listeners.call ([] (Listener& l) { l.jackServerGone(); });
+        startTimer (deadClientCloseMilliseconds);
         return;
     }
 
@@ -241,18 +260,23 @@ int JackClient::processCallback (uint32_t frames, void* context) noexcept
     auto& self = *static_cast<JackClient*> (context);
     self.cyclesBegun.fetch_add (1);
 
-    // PipeWire skips cycles of a graph that runs late without telling its JACK clients of an xrun.
-    const auto start = jack_last_frame_time (self.processHandle.load());
+    // None once the client is on its way out (see close()).
+    if (auto* handle = self.processHandle.load())
+    {
+        // PipeWire skips cycles of a graph that runs late without telling its JACK clients of an
+        // xrun.
+        const auto start = jack_last_frame_time (handle);
 
-    if (self.cycleBefore && start != self.nextCycleStart)
-        self.lateCycles.fetch_add (1);
+        if (self.cycleBefore && start != self.nextCycleStart)
+            self.lateCycles.fetch_add (1);
 
-    self.cycleBefore = true;
-    self.nextCycleStart = start + frames;
+        self.cycleBefore = true;
+        self.nextCycleStart = start + frames;
 
-    for (auto& slot : self.processors)
-        if (auto* processor = slot.load())
-            processor->process (frames);
+        for (auto& slot : self.processors)
+            if (auto* processor = slot.load())
+                processor->process (frames);
+    }
 
     self.cyclesEnded.fetch_add (1);
     return 0;

@@ -20,8 +20,9 @@ namespace glim
     audio device's ports first, then the MIDI ports), in order of registration.
 
     When the server goes away, JACK's shutdown callback only sets an atomic and fires a wake
-    signal (safe even in a signal handler); on the message thread the dead client is closed, the
-    listeners hear jackServerGone(), and the look every two seconds starts again. When a server
+    signal (safe even in a signal handler); on the message thread the parts see no further cycle,
+    a moment later the dead client is closed and the listeners hear jackServerGone(), and the look
+    every two seconds starts again. When a server
     is found, the new client is activated and the listeners hear jackServerStarted(): they
     register their ports again. Ports appearing, vanishing or being connected anywhere, and a
     new period or rate, reach the listeners on the message thread, merged.
@@ -108,6 +109,9 @@ public:
 
     /** Longest waitForRunningCycle(). */
     static constexpr int cycleWaitLimitMilliseconds = 2000;
+
+    /** How long after the server's going its dead client is closed (see wakeSignalled). */
+    static constexpr int deadClientCloseMilliseconds = 250;
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
