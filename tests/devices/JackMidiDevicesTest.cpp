@@ -582,6 +582,17 @@ TEST_F (JackMidiDevicesWithServer, LaunchpadConnectedAgainAfterAGapIsTakenOverEv
               juce::Thread::sleep (100);
               EXPECT_FALSE (devices.getLaunchpadOutput()->sendMessageNow (juce::MidiMessage (0xB0, 0, 0)));
           } },
+        { "the port came back connected by another client first (a session manager, PipeWire)",
+          [&]
+          {
+              launchpad.reset();
+              dispatchMessagesFor (300);
+              launchpad = std::make_unique<JackStandIn> (JackStandIn::Options{ "Launchpad S", "in", "", 0 });
+              auto* patchbay = jack_client_open ("Patchbay", JackNoStartServer, nullptr);
+              ASSERT_NE (patchbay, nullptr);
+              EXPECT_EQ (jack_connect (patchbay, "Glimmerbar:midi_out_1", "Launchpad S:in"), 0);
+              jack_client_close (patchbay);
+          } },
     };
 
     for (const auto& gap : gaps)
