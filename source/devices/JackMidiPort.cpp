@@ -70,8 +70,10 @@ JackMidiPort::Connection JackMidiPort::connect()
 
     linked.store (result == 0 || result == EEXIST);
 
-    if (result != 0)
-        return result == EEXIST ? Connection::kept : Connection::none;
+    // EEXIST here is a link this port did not know of: another client (PipeWire's own linking, a
+    // session manager) made it a moment ago, so it is as new to the device as one made now.
+    if (result != 0 && result != EEXIST)
+        return Connection::none;
 
     // The cycle serving the port now, if any, and the next may have begun before the connection;
     // and PipeWire carries a new link only once it has settled, some cycles later.

@@ -165,7 +165,9 @@ TEST_F (AudioDeviceKeeperOnJack, TheSavedJackDeviceComesBackWithTheServerTwiceIn
 
         // The same device, open all along, is served by the new server's cycles.
         EXPECT_EQ (audio.manager.getCurrentAudioDevice(), device);
-        EXPECT_TRUE (dynamic_cast<JackAudioDevice&> (*device).isConnectedToPeers());
+        // jackd shows a new connection a cycle or two after it was made.
+        EXPECT_TRUE (dispatchMessagesUntil (
+            [&] { return dynamic_cast<JackAudioDevice&> (*device).isConnectedToPeers(); }));
         const auto calls = counter.calls.load();
         EXPECT_TRUE (dispatchMessagesUntil ([&] { return counter.calls.load() > calls + 4; }))
             << "restart " << restart;
