@@ -194,15 +194,12 @@ bool JackMidiDevices::connectLaunchpad()
     }
 
     // A connection made now is new to the device even when the port was thought connected: it
-    // may have vanished and come back between two updates. So is one found made while the port
-    // was not connected: another client (a session manager, PipeWire's own linking) connected
-    // the returning device before this update did.
-    const auto wasConnected = launchpadConnected;
+    // may have vanished and come back between two updates (or another client linked it first,
+    // which the port counts as made too).
     const auto connection = launchpadOutput->getPort().connect();
     launchpadConnected = connection != JackMidiPort::Connection::none;
 
-    if (connection == JackMidiPort::Connection::none
-        || (connection == JackMidiPort::Connection::kept && wasConnected))
+    if (connection != JackMidiPort::Connection::made)
         return false;
 
     announceLaunchpadReturn();
