@@ -711,14 +711,16 @@ TEST (JackMidiDevicesWithLongPeriods, LastMessagesBeforeAPortGoesReachTheDevice)
             const auto lateBefore = client->getLateCycleCount();
             c.sendAndLetGo (devices);
             devices.reset();
-            // A cycle that ran late meanwhile (a busy machine) sends the last message once more.
-            const auto copies = client->getLateCycleCount() == lateBefore ? 1u : 2u;
+            // A cycle that ran late before the port went (a busy machine) sends the last message
+            // once more; one late only after it had gone, by the time the count is read, does not.
+            const auto ranLate = client->getLateCycleCount() != lateBefore;
             client.reset();
 
             // Nothing more is sent: whatever is to arrive has by two periods later.
             juce::Thread::sleep (2 * 86 * waitScale);
             log.update();
-            EXPECT_EQ (log.received.size(), before + copies) << c.what << ", run " << run;
+            EXPECT_GE (log.received.size(), before + 1) << c.what << ", run " << run;
+            EXPECT_LE (log.received.size(), before + (ranLate ? 2u : 1u)) << c.what << ", run " << run;
 
             if (log.received.size() > before)
             {
